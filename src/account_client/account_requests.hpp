@@ -1,0 +1,25 @@
+#pragma once
+// Account requests as the forms use them: one exchange with the account
+// server per request, carried out on a detached worker thread whose one
+// outcome arrives on the form's channel.
+#include <string>
+
+#include "account_client/endpoint.hpp"
+#include "account_client/outcome_channel.hpp"
+
+// The one text of every failure to reach the server or to read its answer.
+inline constexpr const char* CONNECTION_FAILED_MESSAGE = "Connection failed";
+
+// One exchange; never fails: every failure becomes the connection-failure outcome.
+AccountRequestOutcome create_account(const std::string& username, const std::string& password,
+                                     const AccountEndpoint& endpoint = current_account_endpoint());
+AccountRequestOutcome change_password(const std::string& username, const std::string& old_password,
+                                      const std::string& new_password,
+                                      const AccountEndpoint& endpoint = current_account_endpoint());
+
+// Start one detached worker that runs the exchange and sends its outcome.
+// When the thread cannot be started, the failure outcome is sent at once so
+// that the form never waits for a worker that does not exist.
+void start_create_account_worker(OutcomeSender sender, std::string username, std::string password);
+void start_change_password_worker(OutcomeSender sender, std::string username,
+                                  std::string old_password, std::string new_password);
