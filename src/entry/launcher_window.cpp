@@ -1,0 +1,156 @@
+#include "entry/launcher_window.hpp"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include <SDL_opengl.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "entry/frame_pacer.hpp"
+#include "entry/window_icon.hpp"
+#include "shell/launcher_app.hpp"
+#include "shell/theme.hpp"
+#include "ui/focus.hpp"
+#include "ui/fonts.hpp"
+#include "ui/gl_texture_backend.hpp"
+#include "ui/repaint.hpp"
+
+namespace {
+
+constexpr const char* kTitle = "Zelquin Launcher";
+constexpr int kWidth = 650;
+constexpr int kHeight = 680;
+
+static_assert(ui::TAB_KEY_INDEX == SDL_SCANCODE_TAB);
+static_assert(ui::RETURN_KEY_INDEX == SDL_SCANCODE_RETURN);
+static_assert(ui::KEYPAD_ENTER_KEY_INDEX == SDL_SCANCODE_KP_ENTER);
+static_assert(ui::SPACE_KEY_INDEX == SDL_SCANCODE_SPACE);
+
+std::string sdl_error(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
+
+void set_icon(SDL_Window* window) {
+    auto icon = window_icon_rgba();
+    if (!icon) return;  // the window simply has no icon of ours
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        icon->rgba.data(), static_cast<int>(icon->width), static_cast<int>(icon->height), 32,
+        static_cast<int>(icon->width * 4), SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
+
+struct SdlSession {
+    ~SdlSession() { SDL_Quit(); }
+};
+struct WindowDeleter {
+    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+struct GlContext {
+    SDL_GLContext context = nullptr;
+    ~GlContext() {
+        if (context) SDL_GL_DeleteContext(context);
+    }
+};
+struct ImGuiSession {
+    bool sdl_backend = false, gl_backend = false;
+    ImGuiSession() { ImGui::CreateContext(); }
+    ~ImGuiSession() {
+        if (gl_backend) ImGui_ImplOpenGL3_Shutdown();
+        if (sdl_backend) ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext();
+    }
+};
+
+}  // namespace
+
+std::optional<std::string> run_launcher_window() {
+#ifdef SDL_HINT_APP_NAME
+    SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
+#endif
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return sdl_error("cannot start the video subsystem");
+    SdlSession sdl;
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    std::unique_ptr<SDL_Window, WindowDeleter> window(SDL_CreateWindow(
+        kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight,
+        SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI));
+    if (!window) return sdl_error("cannot create the window");
+    SDL_SetWindowMinimumSize(window.get(), kWidth, kHeight);
+    SDL_SetWindowMaximumSize(window.get(), kWidth, kHeight);
+    set_icon(window.get());
+
+    GlContext gl;
+    gl.context = SDL_GL_CreateContext(window.get());
+    if (!gl.context) return sdl_error("cannot create the OpenGL context");
+    SDL_GL_MakeCurrent(window.get(), gl.context);
+    SDL_GL_SetSwapInterval(1);
+
+    ImGuiSession imgui;
+    install_theme();
+    int drawable_w = kWidth, drawable_h = kHeight;
+    SDL_GL_GetDrawableSize(window.get(), &drawable_w, &drawable_h);
+    const float pixel_scale = std::max(1.f, static_cast<float>(drawable_w) / kWidth);
+    ui::load_fonts(pixel_scale);
+    if (!ImGui_ImplSDL2_InitForOpenGL(window.get(), gl.context))
+        return std::string("cannot set up the toolkit for the window");
+    imgui.sdl_backend = true;
+    if (!ImGui_ImplOpenGL3_Init("#version 130"))
+        return std::string("cannot set up OpenGL rendering");
+    imgui.gl_backend = true;
+    ui::install_focus_keys();
+    ui::GlTextureBackend textures;
+    ui::set_texture_backend(&textures);
+
+    {
+        LauncherApp app;
+        FramePacer pacer;
+        bool running = true;
+        while (running) {
+            SDL_Event event;
+            const auto wait = pacer.wait_before_next_frame();
+            bool have_event = false;
+            if (wait == FramePacer::Wait::Forever) {
+                have_event = SDL_WaitEvent(&event) == 1;
+            } else if (wait == FramePacer::Wait::UntilNextAnimationFrame) {
+                have_event = SDL_WaitEventTimeout(&event, FramePacer::ANIMATION_FRAME_MS) == 1;
+            }
+            while (have_event) {
+                ImGui_ImplSDL2_ProcessEvent(&event);
+                if (event.type == SDL_QUIT ||
+                    (event.type == SDL_WINDOWEVENT &&
+                     event.window.event == SDL_WINDOWEVENT_CLOSE &&
+                     event.window.windowID == SDL_GetWindowID(window.get())))
+                    running = false;
+                pacer.on_event();
+                have_event = SDL_PollEvent(&event) == 1;
+            }
+            if (!running) break;
+
+            ImGui_ImplOpenGL3_NewFrame();
+            ImGui_ImplSDL2_NewFrame();
+            ImGui::NewFrame();
+            app.update();
+            ImGui::Render();
+            const ImGuiIO& io = ImGui::GetIO();
+            glViewport(0, 0, static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
+                       static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y));
+            glClearColor(0.961f, 0.969f, 1.f, 1.f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            SDL_GL_SwapWindow(window.get());
+            pacer.on_frame_drawn(ui::take_repaint_request());
+        }
+        // The app's textures are released here, while the GL context still exists.
+    }
+    ui::set_texture_backend(nullptr);
+    return std::nullopt;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// Turning the built-in pictures into RGBA images (straight alpha).
+#include <optional>
+#include <span>
+
+#include "images/rgba_image.hpp"
+
+// An SVG document at its intrinsic size: the root's width and height in
+// pixels at 96 dpi or, where they are missing, its view box; at least 1 × 1.
+std::optional<RgbaImage> rasterize_svg_image(std::span<const unsigned char> svg);
+
+// A PNG of any colour type as 8-bit RGBA.
+std::optional<RgbaImage> decode_png_image(std::span<const unsigned char> png);

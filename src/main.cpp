@@ -1,0 +1,15 @@
+// The launcher's entry point: logging, the window and its event loop, and
+// the exit status (0 after the window is closed, 1 when it cannot run).
+#include <cstdio>
+
+#include "entry/launcher_window.hpp"
+#include "entry/logging.hpp"
+
+int main(int, char**) {
+    init_logging();
+    if (const auto error = run_launcher_window()) {
+        std::fprintf(stderr, "Error: %s\n", error->c_str());
+        return 1;
+    }
+    return 0;
+}

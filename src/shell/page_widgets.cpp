@@ -1,0 +1,33 @@
+#include "shell/page_widgets.hpp"
+
+#include "ui/colours.hpp"
+#include "ui/widgets.hpp"
+
+ui::FrameStyle page_card_style(ImVec2 min_content) {
+    const ImGuiStyle& theme = ImGui::GetStyle();
+    ui::FrameStyle style;
+    style.inner = ui::Margins::all(24.f);
+    style.fill = ui::rgba(255, 255, 255, 235);
+    // Corner radius and outline come from the theme's non-interactive look.
+    style.corner_radius = theme.WindowRounding;
+    style.outline = ImGui::GetColorU32(ImGuiCol_Border);
+    style.outline_width = 1.f;
+    style.shadow = ui::Shadow{{0.f, 12.f}, 24.f, ui::rgba(0, 0, 0, 32)};
+    style.min_content = min_content;
+    return style;
+}
+
+ui::FrameStyle account_page_frame_style() {
+    ui::FrameStyle style;
+    style.inner = ui::Margins::symmetric(24.f, 20.f);
+    style.fill = ui::PANEL_FILL;
+    style.outline = ui::PANEL_OUTLINE;
+    style.corner_radius = 14.f;
+    return style;
+}
+
+void back_button(NextScreen& next_screen) {
+    ui::ButtonStyle style;
+    style.min_size = {120.f, 36.f};
+    if (ui::button("\xE2\x97\x80 Back", style)) next_screen = Screen{Screen::Launcher{}};
+}

@@ -1,0 +1,50 @@
+#include "ui/focus.hpp"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace ui {
+namespace {
+std::vector<ImGuiID> g_order_current;
+std::vector<ImGuiID> g_order_last;
+ImGuiID g_focused = 0;
+
+bool key_pressed(int index) { return ImGui::IsKeyPressed(index, true); }
+}  // namespace
+
+void install_focus_keys() { ImGui::GetIO().KeyMap[ImGuiKey_Tab] = PARKED_KEY_INDEX; }
+
+void begin_focus_frame() {
+    g_order_last.swap(g_order_current);
+    g_order_current.clear();
+    if (!key_pressed(TAB_KEY_INDEX) || g_order_last.empty()) return;
+    const bool backwards = ImGui::GetIO().KeyShift;
+    const auto it = std::find(g_order_last.begin(), g_order_last.end(), g_focused);
+    std::ptrdiff_t index;
+    const auto n = static_cast<std::ptrdiff_t>(g_order_last.size());
+    if (it == g_order_last.end()) {
+        index = backwards ? n - 1 : 0;
+    } else {
+        index = (it - g_order_last.begin() + (backwards ? n - 1 : 1)) % n;
+    }
+    g_focused = g_order_last[static_cast<std::size_t>(index)];
+    // Leaving a text field: end its editing so the keys go to the new focus.
+    if (ImGui::GetActiveID() != 0 && ImGui::GetActiveID() != g_focused) ImGui::ClearActiveID();
+}
+
+bool register_focusable(ImGuiID id) {
+    g_order_current.push_back(id);
+    return g_focused == id;
+}
+
+void set_focus(ImGuiID id) { g_focused = id; }
+ImGuiID focused_id() { return g_focused; }
+
+bool activation_key_pressed() {
+    return key_pressed(RETURN_KEY_INDEX) || key_pressed(KEYPAD_ENTER_KEY_INDEX) ||
+           key_pressed(SPACE_KEY_INDEX);
+}
+
+}  // namespace ui

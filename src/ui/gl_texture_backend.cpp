@@ -1,0 +1,47 @@
+#include "ui/gl_texture_backend.hpp"
+
+#include <SDL_opengl.h>
+
+#include <cstdint>
+
+// Declared by GL 3 headers; loaded through SDL so no loader library is needed.
+#include <SDL.h>
+
+namespace ui {
+namespace {
+using GenerateMipmapFn = void (*)(GLenum);
+}
+
+std::optional<Texture> GlTextureBackend::create(std::string_view, const RgbaImage& image,
+                                                const TextureOptions& options) {
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    if (id == 0) return std::nullopt;
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, id);
+    const bool nearest = options.filter == TextureFilter::Nearest;
+    const bool mipmaps = options.mipmaps && !nearest;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, nearest ? GL_NEAREST : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    nearest ? GL_NEAREST : (mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(image.width),
+                 static_cast<GLsizei>(image.height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.pixels.data());
+    if (mipmaps) {
+        static const auto generate =
+            reinterpret_cast<GenerateMipmapFn>(SDL_GL_GetProcAddress("glGenerateMipmap"));
+        if (generate) generate(GL_TEXTURE_2D);
+    }
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    const auto texture_id = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(id));
+    return Texture(texture_id, image.width, image.height, [](ImTextureID released) {
+        const auto gl_id = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(released));
+        glDeleteTextures(1, &gl_id);
+    });
+}
+
+}  // namespace ui

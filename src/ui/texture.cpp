@@ -1,0 +1,22 @@
+#include "ui/texture.hpp"
+
+#include <utility>
+
+namespace ui {
+namespace {
+TextureBackend* g_backend = nullptr;
+}
+
+Texture::Texture(ImTextureID id, std::uint32_t width, std::uint32_t height,
+                 std::function<void(ImTextureID)> release)
+    : state_(std::make_shared<State>(State{id, width, height, std::move(release)})) {}
+
+void set_texture_backend(TextureBackend* backend) { g_backend = backend; }
+
+std::optional<Texture> create_texture(std::string_view name, const RgbaImage& image,
+                                      const TextureOptions& options) {
+    if (!g_backend || image.width == 0 || image.height == 0) return std::nullopt;
+    return g_backend->create(name, image, options);
+}
+
+}  // namespace ui

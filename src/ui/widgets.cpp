@@ -1,0 +1,249 @@
+#include "ui/widgets.hpp"
+
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "ui/colours.hpp"
+#include "ui/focus.hpp"
+#include "ui/repaint.hpp"
+#include "ui/widget_record.hpp"
+
+namespace ui {
+namespace {
+
+ImVec2 rect_min() { return ImGui::GetItemRectMin(); }
+ImVec2 rect_max() { return ImGui::GetItemRectMax(); }
+
+ImVec2 to_local(ImVec2 screen) {
+    const ImVec2 origin = ImGui::GetMainViewport()->Pos;
+    return {screen.x - origin.x, screen.y - origin.y};
+}
+
+float available_width() { return std::max(ImGui::GetContentRegionAvail().x, 1.f); }
+
+// Selection of a selectable label: the id of the selected label, kept across frames.
+ImGuiID g_selected_label = 0;
+
+void draw_focus_ring(ImVec2 min, ImVec2 max, float radius) {
+    ImGui::GetWindowDrawList()->AddRect({min.x - 2, min.y - 2}, {max.x + 2, max.y + 2},
+                                        rgb(0, 83, 125), radius + 2, 0, 2.f);
+}
+
+}  // namespace
+
+ImVec2 label_size(std::string_view text, float size, float wrap_width) {
+    ImFont* f = font(size);
+    return f->CalcTextSizeA(size, FLT_MAX, wrap_width, text.data(), text.data() + text.size());
+}
+
+void label(std::string_view text, const LabelStyle& style) {
+    const float wrap_width = available_width();
+    const ImVec2 size = label_size(text, style.size, wrap_width);
+    if (style.centred) centre_next_item(size.x);
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const ImGuiID id = ImGui::GetID(text.data(), text.data() + text.size());
+    const bool selected = style.selectable && g_selected_label == id;
+
+    ImU32 colour = style.colour.value_or(NORMAL_TEXT);
+    if (selected) {
+        ImGui::GetWindowDrawList()->AddRectFilled(pos, {pos.x + size.x, pos.y + size.y},
+                                                  rgb(144, 209, 255));
+        colour = rgb(0, 83, 125);
+    }
+    {
+        FontScope font_scope(style.size);
+        ImGui::PushStyleColor(ImGuiCol_Text, colour);
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap_width);
+        ImGui::TextUnformatted(text.data(), text.data() + text.size());
+        ImGui::PopTextWrapPos();
+        ImGui::PopStyleColor();
+    }
+
+    if (style.selectable) {
+        // A click selects the whole text; Ctrl+C or a right click copies it.
+        const bool hovered = ImGui::IsItemHovered();
+        if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
+        if (hovered && (ImGui::IsMouseClicked(ImGuiMouseButton_Left) ||
+                        ImGui::IsMouseClicked(ImGuiMouseButton_Right))) {
+            g_selected_label = id;
+            ImGui::SetClipboardText(std::string(text).c_str());
+        } else if (selected && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+            g_selected_label = 0;
+        }
+        if (selected && ImGui::GetIO().KeyCtrl && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_C)))
+            ImGui::SetClipboardText(std::string(text).c_str());
+    }
+
+    WidgetInfo info;
+    info.role = Role::Label;
+    info.label = std::string(text);
+    info.min = to_local(rect_min());
+    info.max = to_local(rect_max());
+    info.text_colour = colour;
+    info.font_size = style.size;
+    info.selectable = style.selectable;
+    info.id = id;
+    record_widget(std::move(info));
+}
+
+ImVec2 button_size(std::string_view text, const ButtonStyle& style) {
+    const ImVec2 padding = ImGui::GetStyle().FramePadding;
+    const ImVec2 t = label_size(text, style.text_size, FLT_MAX);
+    return {std::max(style.min_size.x, t.x + 2 * padding.x),
+            std::max(style.min_size.y, t.y + 2 * padding.y)};
+}
+
+bool button(std::string_view text, const ButtonStyle& style, bool enabled) {
+    const ImVec2 size = button_size(text, style);
+    if (style.centred) centre_next_item(size.x);
+    const std::string id_text(text);
+    const ImGuiID id = ImGui::GetID(id_text.c_str());
+
+    ImGui::BeginDisabled(!enabled);
+    bool activated = ImGui::InvisibleButton(id_text.c_str(), size);
+    const bool hovered = ImGui::IsItemHovered();
+    const bool held = ImGui::IsItemActive();
+    const ImVec2 min = rect_min(), max = rect_max();
+
+    const bool focused = register_focusable(id);
+    if (enabled && activated) set_focus(id);
+    if (enabled && focused && activation_key_pressed()) activated = true;
+
+    // Hovered and pressed buttons are drawn one point larger on every side.
+    const ImGuiStyle& s = ImGui::GetStyle();
+    const ImGuiCol state_col = held ? ImGuiCol_ButtonActive
+                                    : (hovered ? ImGuiCol_ButtonHovered : ImGuiCol_Button);
+    const float grow = (enabled && (hovered || held)) ? 1.f : 0.f;
+    const ImVec2 a{min.x - grow, min.y - grow}, b{max.x + grow, max.y + grow};
+    const float radius = style.corner_radius.value_or(s.FrameRounding);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const float alpha = enabled ? 1.f : s.DisabledAlpha;
+    auto faded = [&](ImU32 c) {
+        ImVec4 v = to_vec4(c);
+        v.w *= alpha;
+        return ImGui::ColorConvertFloat4ToU32(v);
+    };
+    dl->AddRectFilled(a, b, faded(style.fill.value_or(ImGui::GetColorU32(state_col))), radius);
+    std::optional<ImU32> outline = style.outline;
+    if (!outline && enabled && (hovered || held))
+        outline = held ? BLACK : gray(105);  // the theme's outline of a hovered or pressed button
+    if (outline) dl->AddRect(a, b, faded(*outline), radius, 0, style.outline_width);
+    if (focused && enabled && !ImGui::GetIO().MouseDown[0]) draw_focus_ring(a, b, radius);
+
+    const ImU32 text_colour = style.text_colour.value_or(gray(60));
+    const ImVec2 t = label_size(text, style.text_size, FLT_MAX);
+    dl->AddText(font(style.text_size), style.text_size,
+                {std::floor((min.x + max.x - t.x) * 0.5f), std::floor((min.y + max.y - t.y) * 0.5f)},
+                faded(text_colour), text.data(), text.data() + text.size());
+    ImGui::EndDisabled();
+
+    WidgetInfo info;
+    info.role = Role::Button;
+    info.label = id_text;
+    info.min = to_local(min);
+    info.max = to_local(max);
+    info.enabled = enabled;
+    info.text_colour = text_colour;
+    info.font_size = style.text_size;
+    info.id = id;
+    record_widget(std::move(info));
+    return enabled && activated;
+}
+
+void text_field(std::string_view id, std::string& text, const TextFieldStyle& style) {
+    const std::string label = "##" + std::string(id);
+    const ImGuiID widget_id = ImGui::GetID(label.c_str());
+    const bool focused = register_focusable(widget_id);
+    if (focused && ImGui::GetActiveID() != widget_id) ImGui::SetKeyboardFocusHere();
+
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {4.f, 2.f});
+    ImGui::SetNextItemWidth(std::min(style.width, available_width()));
+    ImGuiInputTextFlags flags = style.masked ? ImGuiInputTextFlags_Password : 0;
+    ImGui::InputTextWithHint(label.c_str(), style.hint.c_str(), &text, flags);
+    ImGui::PopStyleVar();
+    if (ImGui::IsItemActive()) set_focus(widget_id);
+    else if (focused && ImGui::IsItemDeactivated()) set_focus(widget_id);
+
+    WidgetInfo info;
+    info.role = Role::TextField;
+    info.label = style.hint;
+    info.min = to_local(rect_min());
+    info.max = to_local(rect_max());
+    info.masked = style.masked;
+    info.font_size = ImGui::GetFontSize();
+    info.id = widget_id;
+    info.text = text;
+    record_widget(std::move(info));
+}
+
+bool text_toggle(std::string_view text, bool& on) {
+    const std::string id_text(text);
+    const ImVec2 size = ImGui::CalcTextSize(id_text.c_str());
+    const ImGuiID id = ImGui::GetID("##toggle");
+    const bool focused = register_focusable(id);
+    ImGui::PushID("##toggle");
+    bool activated = ImGui::Selectable(id_text.c_str(), on, 0, size);
+    ImGui::PopID();
+    if (activated) set_focus(id);
+    if (focused && activation_key_pressed()) activated = true;
+    if (focused) draw_focus_ring(rect_min(), rect_max(), 2.f);
+    if (activated) on = !on;
+
+    WidgetInfo info;
+    info.role = Role::Toggle;
+    info.label = id_text;
+    info.min = to_local(rect_min());
+    info.max = to_local(rect_max());
+    info.checked = on;
+    info.id = id;
+    record_widget(std::move(info));
+    return activated;
+}
+
+void spinner(float size) {
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    ImGui::Dummy({size, size});
+    const float radius = size * 0.5f - 1.5f;
+    const ImVec2 centre{pos.x + size * 0.5f, pos.y + size * 0.5f};
+    const float t = static_cast<float>(ImGui::GetTime());
+    const float start = t * 6.f;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->PathArcTo(centre, radius, start, start + 4.2f, 24);
+    dl->PathStroke(gray(60), 0, 2.f);
+    request_repaint();
+
+    WidgetInfo info;
+    info.role = Role::Spinner;
+    info.min = to_local(rect_min());
+    info.max = to_local(rect_max());
+    record_widget(std::move(info));
+}
+
+void image(ImTextureID texture, ImVec2 size, std::string_view name) {
+    ImGui::Image(texture, size);
+    WidgetInfo info;
+    info.role = Role::Image;
+    info.label = std::string(name);
+    info.min = to_local(rect_min());
+    info.max = to_local(rect_max());
+    info.texture = texture;
+    record_widget(std::move(info));
+}
+
+void vertical_space(float points) { ImGui::Dummy({0.f, points}); }
+
+void horizontal_space(float points) {
+    ImGui::Dummy({points, 0.f});
+    ImGui::SameLine();
+}
+
+void centre_next_item(float width) {
+    const float avail = ImGui::GetContentRegionAvail().x;
+    if (avail > width) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::floor((avail - width) * 0.5f));
+}
+
+}  // namespace ui
