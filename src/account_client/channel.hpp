@@ -29,8 +29,9 @@ struct Received {
 
 template <class T>
 class Sender {
-public:
-    explicit Sender(std::shared_ptr<channel_detail::Shared<T>> shared) : shared_(std::move(shared)) {
+  public:
+    explicit Sender(std::shared_ptr<channel_detail::Shared<T>> shared)
+        : shared_(std::move(shared)) {
         std::lock_guard lock(shared_->mutex);
         ++shared_->senders;
     }
@@ -54,13 +55,13 @@ public:
         return true;
     }
 
-private:
+  private:
     std::shared_ptr<channel_detail::Shared<T>> shared_;
 };
 
 template <class T>
 class Receiver {
-public:
+  public:
     explicit Receiver(std::shared_ptr<channel_detail::Shared<T>> shared)
         : shared_(std::move(shared)) {}
     Receiver(const Receiver&) = delete;
@@ -85,7 +86,7 @@ public:
                 std::nullopt};
     }
 
-private:
+  private:
     void release() {
         if (!shared_) return;
         std::deque<T> dropped;

@@ -9,10 +9,10 @@
 #include <vector>
 
 struct AccountEndpoint {
-    std::string host;                           // TLS server name and host part of the target
-    std::uint16_t port = 0;                     // TCP port
-    std::vector<unsigned char> certificate_der; // the only trust anchor
-    std::chrono::milliseconds connect_timeout{10'000};  // per address
+    std::string host;                            // TLS server name and host part of the target
+    std::uint16_t port = 0;                      // TCP port
+    std::vector<unsigned char> certificate_der;  // the only trust anchor
+    std::chrono::milliseconds connect_timeout{10'000};    // per address
     std::chrono::milliseconds exchange_deadline{30'000};  // handshake + write + read
     std::optional<std::time_t> verification_time;  // certificate checks at this time instead of now
 };

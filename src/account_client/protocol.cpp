@@ -26,7 +26,7 @@ Bytes encode_texts(std::initializer_list<std::string_view> texts) {
 
 // Reads little-endian records front to back; every read checks what remains.
 class RecordReader {
-public:
+  public:
     explicit RecordReader(std::span<const unsigned char> bytes) : bytes_(bytes) {}
 
     std::size_t remaining() const { return bytes_.size() - pos_; }
@@ -55,7 +55,7 @@ public:
         return s;
     }
 
-private:
+  private:
     std::span<const unsigned char> bytes_;
     std::size_t pos_ = 0;
 };

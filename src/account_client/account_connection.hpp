@@ -1,0 +1,50 @@
+#pragma once
+// One connection to the account server: a TCP socket and the TLS client
+// engine on it, used for exactly one request frame and one reply frame.
+// Dropping it ends the connection without a close_notify alert.
+#include <cstddef>
+#include <optional>
+#include <span>
+
+#include "account_client/endpoint.hpp"
+#include "account_client/protocol.hpp"
+#include "account_client/socket_wait.hpp"
+#include "account_client/tls_client_config.hpp"
+
+// The longest reply record the client accepts; a longer announced length ends
+// the exchange before any buffer is made.
+inline constexpr std::size_t MAX_REPLY_LENGTH = 64 * 1024;
+
+class AccountConnection {
+  public:
+    AccountConnection(UniqueFd socket, SslCtxPtr context, SslPtr ssl, Deadline deadline);
+    AccountConnection(AccountConnection&&) noexcept = default;
+    AccountConnection& operator=(AccountConnection&&) noexcept = default;
+    ~AccountConnection() = default;
+
+    SSL* ssl() const { return ssl_.get(); }
+    int socket() const { return socket_.get(); }
+    const Deadline& deadline() const { return deadline_; }
+
+  private:
+    // Declared so that the engine goes before the context and the socket.
+    UniqueFd socket_;
+    SslCtxPtr context_;
+    SslPtr ssl_;
+    Deadline deadline_;
+};
+
+// Checks the server name, resolves the target, connects (at most the
+// endpoint's connect timeout per address) and creates the TLS engine. The
+// handshake happens in the first write. The endpoint's exchange deadline,
+// counted from here, bounds the handshake, the write and the read together.
+std::optional<AccountConnection> open_account_connection(const AccountEndpoint& endpoint);
+
+// Writes the 4-byte big-endian length and then the record; false on any
+// failure, including a certificate that does not verify.
+bool write_frame(AccountConnection& connection, std::span<const unsigned char> record);
+
+// Reads one whole frame and returns its record; nothing when the stream ends
+// early, on any TLS or socket error, when the deadline passes, or when the
+// announced length exceeds MAX_REPLY_LENGTH.
+std::optional<Bytes> read_frame(AccountConnection& connection);

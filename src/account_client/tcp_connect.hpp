@@ -1,0 +1,33 @@
+#pragma once
+// Resolving the connection target "host:port" and connecting to the first of
+// its addresses that accepts.
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "account_client/socket_wait.hpp"
+
+struct SocketAddress {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+};
+
+// "host:port", e.g. "localhost:6678".
+std::string connection_target(std::string_view host, std::uint16_t port);
+
+// A literal "a.b.c.d:port" or "[v6]:port" is its one address. Anything else
+// is split at its last colon; the port must be a decimal number from 0 to
+// 65535, and the host's IPv4 and IPv6 addresses are returned in the
+// resolver's order. Nothing on a bad port or a resolver error.
+std::optional<std::vector<SocketAddress>> resolve_connection_target(std::string_view target);
+
+// Tries each address in turn with a non-blocking, close-on-exec stream socket
+// and at most `timeout_per_address` for each connect; returns the first
+// connected socket (left non-blocking), or an invalid one when none connects.
+UniqueFd connect_first(const std::vector<SocketAddress>& addresses,
+                       std::chrono::milliseconds timeout_per_address);
