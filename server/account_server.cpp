@@ -1,0 +1,179 @@
+#include "server/account_server.hpp"
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/account_service.hpp"
+#include "server/account_store.hpp"
+#include "server/connection.hpp"
+#include "server/connection_queue.hpp"
+#include "server/password_hasher.hpp"
+#include "server/request_log.hpp"
+#include "server/tls_server_context.hpp"
+#include "server/unique_fd.hpp"
+
+namespace {
+
+std::string system_error(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+// SIGINT and SIGTERM are blocked in every thread and read from a signalfd by
+// the accept loop, so no work happens in a signal handler. Must run before
+// any thread starts, since threads inherit the mask.
+UniqueFd take_over_stop_signals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return UniqueFd();
+    return UniqueFd(signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK));
+}
+
+UniqueFd listen_on(const SocketAddress& address, std::string& error) {
+    UniqueFd socket(::socket(address.family(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!socket.valid()) {
+        error = system_error("cannot create a socket");
+        return UniqueFd();
+    }
+    const int on = 1;
+    setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(socket.get(), address.get(), address.length) != 0 ||
+        ::listen(socket.get(), SOMAXCONN) != 0) {
+        error = system_error("cannot listen on " + format_socket_address(address));
+        return UniqueFd();
+    }
+    return socket;
+}
+
+std::string local_address(int socket) {
+    SocketAddress address;
+    address.length = sizeof address.storage;
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address.storage), &address.length) != 0)
+        return "unknown";
+    return format_socket_address(address);
+}
+
+// Accepts every pending connection. Refuses (closes) what the queue cannot
+// take. Returns false when the process is out of descriptors.
+bool accept_pending(int listener, ConnectionQueue& queue) {
+    for (;;) {
+        SocketAddress peer;
+        peer.length = sizeof peer.storage;
+        UniqueFd socket(accept4(listener, reinterpret_cast<sockaddr*>(&peer.storage), &peer.length,
+                                SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!socket.valid()) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                return false;
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            return true;  // EAGAIN: nothing more to accept
+        }
+        AcceptedConnection connection{std::move(socket), format_socket_address(peer),
+                                      std::chrono::steady_clock::now()};
+        if (!queue.try_push(connection)) log_request("unknown", "busy", connection.peer);
+    }
+}
+
+enum class LoopEvent { Stop, Accept, Idle };
+
+LoopEvent wait_for_event(int listener, int stop_signals, int timeout_ms) {
+    pollfd entries[2] = {{stop_signals, POLLIN, 0}, {listener, POLLIN, 0}};
+    if (::poll(entries, 2, timeout_ms) <= 0) return LoopEvent::Idle;
+    if (entries[0].revents != 0) return LoopEvent::Stop;
+    if (entries[1].revents != 0) return LoopEvent::Accept;
+    return LoopEvent::Idle;
+}
+
+std::string stop_signal_name(int stop_signals) {
+    signalfd_siginfo info{};
+    if (::read(stop_signals, &info, sizeof info) != sizeof info) return "a signal";
+    return info.ssi_signo == SIGINT ? "SIGINT" : "SIGTERM";
+}
+
+}  // namespace
+
+int run_account_server(const ServerOptions& options) {
+    // A peer that closes first must not end the process through SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
+    const UniqueFd stop_signals = take_over_stop_signals();
+    if (!stop_signals.valid()) {
+        log_line(system_error("cannot watch for stop signals"));
+        return 1;
+    }
+    if (!PasswordHasher::initialise()) {
+        log_line("cannot initialise libsodium");
+        return 1;
+    }
+    std::string error;
+    const SslCtxPtr tls = make_tls_server_context(options.cert_path, options.key_path, error);
+    if (!tls) {
+        log_line(error);
+        return 1;
+    }
+    const std::unique_ptr<AccountStore> store = AccountStore::open(options.db_path, error);
+    if (!store) {
+        log_line("cannot open the database " + options.db_path + ": " + error);
+        return 1;
+    }
+    UniqueFd listener = listen_on(options.listen_address, error);
+    if (!listener.valid()) {
+        log_line(error);
+        return 1;
+    }
+
+    // Hashing is bounded separately: it needs CPU and memory, while most
+    // workers spend their time waiting on the network.
+    const auto cores =
+        static_cast<std::ptrdiff_t>(std::max(1u, std::thread::hardware_concurrency()));
+    PasswordHasher hasher(
+        options.hash_cost,
+        std::min<std::ptrdiff_t>(cores, static_cast<std::ptrdiff_t>(options.workers)));
+    AccountService service(*store, hasher);
+    const ConnectionSettings settings{tls.get(), &service, options.timeout};
+    ConnectionQueue queue(options.queue);
+
+    std::vector<std::thread> workers;
+    workers.reserve(options.workers);
+    for (unsigned i = 0; i < options.workers; ++i) {
+        workers.emplace_back([&queue, &settings] {
+            while (auto connection = queue.pop())
+                serve_connection(std::move(*connection), settings);
+        });
+    }
+    log_line("listening on " + local_address(listener.get()));
+
+    bool descriptors_exhausted = false;
+    for (;;) {
+        // Out of descriptors: leave the pending connections in the backlog
+        // for a moment instead of spinning on them.
+        const LoopEvent event = descriptors_exhausted
+                                    ? wait_for_event(-1, stop_signals.get(), 100)
+                                    : wait_for_event(listener.get(), stop_signals.get(), -1);
+        if (event == LoopEvent::Stop) break;
+        if (event == LoopEvent::Accept || descriptors_exhausted) {
+            const bool ok = accept_pending(listener.get(), queue);
+            if (!ok && !descriptors_exhausted) log_line("out of file descriptors: pausing accept");
+            descriptors_exhausted = !ok;
+        }
+    }
+
+    log_line("stopping on " + stop_signal_name(stop_signals.get()) +
+             ": finishing the requests in progress");
+    listener.reset();
+    queue.close();
+    for (auto& worker : workers) worker.join();
+    log_line("stopped");
+    return 0;
+}

@@ -1,0 +1,71 @@
+#include "server/account_service.hpp"
+
+#include "credentials/credential_rules.hpp"
+
+namespace {
+
+ServiceReply refused(std::string_view message, std::string_view outcome) {
+    return {false, message, outcome};
+}
+
+ServiceReply server_error() {
+    return refused(SERVER_ERROR_MESSAGE, "storage-error");
+}
+
+}  // namespace
+
+ServiceReply AccountService::handle(const DecodedRequest& request) {
+    return request.kind == DecodedRequest::Kind::CreateAccount ? create_account(request.create)
+                                                               : change_password(request.change);
+}
+
+ServiceReply AccountService::create_account(const CreateAccountRequest& request) {
+    if (auto message = validate_username(request.username)) return refused(*message, "rule");
+    if (auto message = validate_password(request.password)) return refused(*message, "rule");
+
+    // Looking first spares the costly hash for a name that is taken; the
+    // unique index still decides between two creations that race.
+    switch (store_.find_name(request.username)) {
+        case AccountStore::Status::Done:
+            return refused(USERNAME_TAKEN_MESSAGE, "taken");
+        case AccountStore::Status::Missing:
+            break;
+        default:
+            return server_error();
+    }
+    const auto hash = hasher_.hash(request.password);
+    if (!hash) return refused(SERVER_ERROR_MESSAGE, "hash-error");
+    switch (store_.insert(request.username, *hash)) {
+        case AccountStore::Status::Done:
+            return {true, ACCOUNT_CREATED_MESSAGE, "created"};
+        case AccountStore::Status::Taken:
+            return refused(USERNAME_TAKEN_MESSAGE, "taken");
+        default:
+            return server_error();
+    }
+}
+
+ServiceReply AccountService::change_password(const ChangePasswordRequest& request) {
+    if (auto message = validate_username(request.username)) return refused(*message, "rule");
+    if (auto message = validate_password(request.new_password)) return refused(*message, "rule");
+
+    // An unknown user and a wrong password get the same answer.
+    const auto lookup = store_.find(request.username);
+    if (lookup.status == AccountStore::Status::Missing)
+        return refused(INVALID_CREDENTIALS_MESSAGE, "unknown-user");
+    if (lookup.status != AccountStore::Status::Done) return server_error();
+    if (!hasher_.verify(lookup.account.password_hash, request.old_password))
+        return refused(INVALID_CREDENTIALS_MESSAGE, "wrong-password");
+
+    const auto hash = hasher_.hash(request.new_password);
+    if (!hash) return refused(SERVER_ERROR_MESSAGE, "hash-error");
+    switch (store_.replace_hash(lookup.account.id, lookup.account.password_hash, *hash)) {
+        case AccountStore::Status::Done:
+            return {true, PASSWORD_CHANGED_MESSAGE, "changed"};
+        // Another change won the race: the old password given here is no longer valid.
+        case AccountStore::Status::Stale:
+            return refused(INVALID_CREDENTIALS_MESSAGE, "wrong-password");
+        default:
+            return server_error();
+    }
+}

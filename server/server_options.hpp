@@ -1,0 +1,32 @@
+#pragma once
+// The account server's command line.
+#include <chrono>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "server/password_hasher.hpp"
+#include "server/socket_address.hpp"
+
+struct ServerOptions {
+    std::string listen_text = "127.0.0.1:6678";
+    SocketAddress listen_address;
+    std::string db_path = "accounts.db";
+    std::string cert_path;  // PEM (optionally with chain) or DER
+    std::string key_path;   // PEM or DER
+    HashCost hash_cost = HashCost::Interactive;
+    std::chrono::milliseconds timeout{10'000};  // per connection: handshake + request, then reply
+    unsigned workers = 16;                      // connections served at once
+    unsigned queue = 64;                        // accepted connections waiting for a worker
+};
+
+struct CommandLine {
+    enum class Action { Run, Help, Error } action = Action::Error;
+    ServerOptions options;
+    std::string error;  // for Action::Error: what was wrong, one line
+};
+
+// `arguments` excludes the program name.
+CommandLine parse_command_line(std::span<const std::string_view> arguments);
+
+std::string usage_text();

@@ -1,0 +1,35 @@
+#pragma once
+// The server's end of one TLS connection over a non-blocking socket. Every
+// operation ends by its deadline: a peer that stalls cannot hold a worker.
+#include <openssl/ssl.h>
+
+#include <chrono>
+#include <span>
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+enum class IoResult { Done, TimedOut, Failed };
+
+class TlsStream {
+  public:
+    // The socket stays owned by the caller and must outlive the stream.
+    TlsStream(SSL_CTX* ctx, int socket);
+    ~TlsStream();
+    TlsStream(const TlsStream&) = delete;
+    TlsStream& operator=(const TlsStream&) = delete;
+
+    bool valid() const { return ssl_ != nullptr; }
+
+    IoResult handshake(Deadline deadline);
+    IoResult read_exact(std::span<unsigned char> out, Deadline deadline);
+    IoResult write_all(std::span<const unsigned char> bytes, Deadline deadline);
+    // Sends close_notify if the socket takes it at once; never waits.
+    void send_close_notify();
+
+  private:
+    template <class Operation>
+    IoResult drive(Operation operation, Deadline deadline);
+
+    SSL* ssl_ = nullptr;
+    int socket_;
+};
