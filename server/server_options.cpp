@@ -52,6 +52,13 @@ std::optional<std::string> apply_option(ServerOptions& options, std::string_view
     return std::nullopt;
 }
 
+bool is_option(std::string_view name) {
+    for (const auto known : {"--listen", "--db", "--cert", "--key", "--hash-cost", "--timeout-ms",
+                             "--workers", "--queue"})
+        if (name == known) return true;
+    return false;
+}
+
 CommandLine error(std::string text) {
     CommandLine result;
     result.action = CommandLine::Action::Error;
@@ -78,6 +85,7 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
             name = argument.substr(0, equals);
             value = argument.substr(equals + 1);
         } else {
+            if (!is_option(name)) return error("unknown option '" + std::string(name) + "'");
             if (i + 1 == arguments.size()) return error(std::string(name) + " wants a value");
             value = arguments[++i];
         }

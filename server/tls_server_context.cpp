@@ -78,14 +78,15 @@ bool use_private_key(SSL_CTX* ctx, const std::string& path, std::string& error) 
         const unsigned char* p = bytes->data();
         key = d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(bytes->size()));
     }
-    const bool ok = key && SSL_CTX_use_PrivateKey(ctx, key) == 1;
-    EVP_PKEY_free(key);
-    if (!ok) {
+    if (!key) {
         error = openssl_error("cannot use the private key " + path);
         return false;
     }
-    if (SSL_CTX_check_private_key(ctx) != 1) {
-        error = openssl_error("the private key does not match the certificate");
+    // Fails when the key is not the certificate's own.
+    const bool ok = SSL_CTX_use_PrivateKey(ctx, key) == 1 && SSL_CTX_check_private_key(ctx) == 1;
+    EVP_PKEY_free(key);
+    if (!ok) {
+        error = openssl_error("the private key " + path + " does not match the certificate");
         return false;
     }
     return true;

@@ -1,0 +1,228 @@
+// Account requests end to end: the built server, a TLS client and the
+// database the server writes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "support/account_db.hpp"
+#include "support/running_server.hpp"
+
+namespace {
+
+struct Reply {
+    bool success;
+    std::string message;
+    bool operator==(const Reply&) const = default;
+};
+
+void PrintTo(const Reply& r, std::ostream* os) {
+    *os << (r.success ? "success " : "refusal ") << '"' << r.message << '"';
+}
+
+std::optional<Reply> as_reply(const std::optional<AccountResponse>& response) {
+    if (!response) return std::nullopt;
+    return Reply{response->success, response->message};
+}
+
+const Reply created{true, "Account created"};
+const Reply changed{true, "Password changed"};
+const Reply taken{false, "Username already taken"};
+const Reply invalid_credentials{false, "Invalid username or password"};
+const Reply invalid_request{false, "Invalid request"};
+
+class AccountRequestsTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(server_.started()) << server_.start_log(); }
+    void TearDown() override {
+        if (server_.started()) {
+            EXPECT_EQ(server_.process().stop(), 0) << server_.process().log();
+        }
+    }
+
+    std::optional<Reply> create(std::string_view name, std::string_view password) {
+        return as_reply(create_account(server_.port(), server_.client(), name, password));
+    }
+    std::optional<Reply> change(std::string_view name, std::string_view old_password,
+                                std::string_view new_password) {
+        return as_reply(
+            change_password(server_.port(), server_.client(), name, old_password, new_password));
+    }
+    std::optional<Reply> send(const Bytes& record) {
+        return as_reply(exchange(server_.port(), server_.client(), record));
+    }
+    std::map<std::string, std::string> accounts() {
+        auto found = read_accounts(server_.db_path());
+        EXPECT_TRUE(found) << "the database cannot be read, or holds a name twice";
+        return found.value_or(std::map<std::string, std::string>{});
+    }
+
+    RunningServer server_;
+};
+
+TEST_F(AccountRequestsTest, CreatesAnAccountOnceWhateverTheCaseOfItsName) {
+    EXPECT_EQ(create("Alice Smith", "pass word"), created);
+    EXPECT_EQ(create("ALICE SMITH", "other pass"), taken);
+    EXPECT_EQ(create("alice smith", "pass word"), taken);
+
+    const auto stored = accounts();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.begin()->first, "Alice Smith");
+    EXPECT_TRUE(stored.begin()->second.starts_with("$argon2id$")) << stored.begin()->second;
+}
+
+TEST_F(AccountRequestsTest, ChangesAPasswordOnlyWithTheRightOldPassword) {
+    ASSERT_EQ(create("Bob 42", "first"), created);
+    EXPECT_EQ(change("Bob 42", "First", "second"), invalid_credentials);
+    EXPECT_EQ(change("Bob 42", "", "second"), invalid_credentials);
+    EXPECT_EQ(change("Bob 42", "first", "second"), changed);
+    // The old password is spent; the new one works, under any case of the name.
+    EXPECT_EQ(change("Bob 42", "first", "third"), invalid_credentials);
+    EXPECT_EQ(change("BOB 42", "second", "third"), changed);
+    EXPECT_EQ(change("bob 42", "third", "first"), changed);
+}
+
+TEST_F(AccountRequestsTest, AnUnknownUserGetsTheSameAnswerAsAWrongPassword) {
+    ASSERT_EQ(create("Known User", "secret"), created);
+    const auto unknown = change("Nobody Here", "secret", "new secret");
+    const auto wrong = change("Known User", "not it", "new secret");
+    EXPECT_EQ(unknown, invalid_credentials);
+    EXPECT_EQ(unknown, wrong);
+}
+
+struct RuleCase {
+    const char* description;
+    Bytes record;
+    Reply expected;
+};
+
+const Reply username_length{false, "Username must be 4-15 characters"};
+const Reply username_characters{false, "Username may contain letters, numbers, and spaces only"};
+const Reply password_length{false, "Password must be 4+ characters"};
+const Reply password_ascii{false, "Password must be ASCII"};
+
+TEST_F(AccountRequestsTest, ChecksTheCredentialRulesAgain) {
+    ASSERT_EQ(create("Rule Keeper", "good pass"), created);
+    const std::string e_acute = "\xC3\xA9";
+    const RuleCase cases[] = {
+        {"create: short name", encode_create_account_request("abc", "good pass"), username_length},
+        {"create: long name", encode_create_account_request("abcdefghijklmnop", "good pass"),
+         username_length},
+        {"create: underscore", encode_create_account_request("ab_cd", "good pass"),
+         username_characters},
+        {"create: four characters, five bytes",
+         encode_create_account_request("abc\xC3\xAB", "good pass"), username_characters},
+        {"create: short password", encode_create_account_request("Fine Name", "abc"),
+         password_length},
+        {"create: non-ASCII password",
+         encode_create_account_request("Fine Name", e_acute + e_acute + e_acute + e_acute),
+         password_ascii},
+        {"create: the name is checked first", encode_create_account_request("ab!", "x"),
+         username_length},
+        {"change: short name", encode_change_password_request("abc", "good pass", "new pass"),
+         username_length},
+        {"change: bad name characters",
+         encode_change_password_request("Rule.Keeper", "good pass", "new pass"),
+         username_characters},
+        {"change: short new password",
+         encode_change_password_request("Rule Keeper", "good pass", "abc"), password_length},
+        {"change: non-ASCII new password",
+         encode_change_password_request("Rule Keeper", "good pass", "new " + e_acute),
+         password_ascii},
+        {"change: the old password is not held to the rules",
+         encode_change_password_request("Rule Keeper", e_acute, "new pass"), invalid_credentials},
+    };
+    for (const auto& c : cases) EXPECT_EQ(send(c.record), c.expected) << c.description;
+
+    // Nothing refused was stored or changed.
+    const auto stored = accounts();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(change("Rule Keeper", "good pass", "good pass"), changed);
+}
+
+TEST_F(AccountRequestsTest, AcceptsTheEdgesOfTheRules) {
+    EXPECT_EQ(create("    ", "    "), created);
+    EXPECT_EQ(create("Abc 123 xyz 789", std::string(1000, 'p')), created);
+    EXPECT_EQ(create("ctrl",
+                     "a\x01\x7F"
+                     "b"),
+              created);
+    EXPECT_EQ(change("ctrl",
+                     "a\x01\x7F"
+                     "b",
+                     "!@#$"),
+              changed);
+    EXPECT_EQ(accounts().size(), 3u);
+}
+
+TEST_F(AccountRequestsTest, RefusesEveryOtherShapeAndKeepsServing) {
+    Bytes one_text = encode_create_account_request("abcd", "efgh");
+    one_text.resize(8 + 4);
+    Bytes four_texts = encode_change_password_request("abcd", "efgh", "ijkl");
+    const Bytes extra = encode_create_account_request("mnop", "");
+    four_texts.insert(four_texts.end(), extra.begin(), extra.begin() + 12);
+    Bytes trailing_byte = encode_create_account_request("abcd", "efgh");
+    trailing_byte.push_back(0);
+    Bytes bad_utf8 = encode_create_account_request("abc\xC3", "efgh");
+    Bytes huge_count = encode_create_account_request("abcd", "efgh");
+    huge_count[7] = 0x01;  // the name's count gains a high byte
+
+    const std::pair<const char*, Bytes> cases[] = {
+        {"empty record", {}},
+        {"one text", one_text},
+        {"four texts", four_texts},
+        {"a byte after the texts", trailing_byte},
+        {"a text that is not UTF-8", bad_utf8},
+        {"a count beyond the record", huge_count},
+    };
+    for (const auto& [description, record] : cases)
+        EXPECT_EQ(send(record), invalid_request) << description;
+
+    EXPECT_TRUE(accounts().empty());
+    EXPECT_EQ(create("Still Here", "pass"), created);
+}
+
+std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(AccountRequestsTest, NoPasswordIsStoredOrLoggedInTheClear) {
+    const std::string name = "Clear Check";
+    const std::string first = "first-Kq7Zp2Wm";
+    const std::string second = "second-Vx3Lr8Tn";
+    ASSERT_EQ(create(name, first), created);
+    ASSERT_EQ(change(name, first, second), changed);
+    ASSERT_EQ(change(name, "wrong-Hj4Ns6Bd", "third-Yc5Gf9Qe"), invalid_credentials);
+    EXPECT_EQ(journal_mode(server_.db_path()), "wal");
+
+    // Read the files while the server runs (the WAL still holds the rows)
+    // and again after it stopped and checkpointed them into the database.
+    auto scan = [&](const char* when) {
+        std::size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(server_.folder())) {
+            if (entry.path().filename().string().rfind("accounts.db", 0) != 0) continue;
+            ++files;
+            const std::string bytes = file_bytes(entry.path());
+            for (const auto& secret :
+                 {first, second, std::string("wrong-Hj4Ns6Bd"), std::string("third-Yc5Gf9Qe")})
+                EXPECT_EQ(bytes.find(secret), std::string::npos)
+                    << secret << " is in " << entry.path() << " " << when;
+        }
+        EXPECT_GE(files, 1u) << when;
+    };
+    scan("while running");
+    ASSERT_EQ(server_.process().stop(), 0);
+    scan("after the stop");
+    const auto stored = accounts();
+    ASSERT_EQ(stored.count(name), 1u);
+    EXPECT_TRUE(stored.at(name).starts_with("$argon2id$"));
+
+    // The log names kinds and outcomes, never a password or a user name.
+    const std::string log = server_.process().log();
+    EXPECT_EQ(count_occurrences(log, "request kind="), 3u) << log;
+    for (const auto& secret : {first, second, name})
+        EXPECT_EQ(log.find(secret), std::string::npos) << log;
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include "server/server_options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/socket_address.hpp"
+
+namespace {
+
+struct AddressCase {
+    const char* text;
+    std::optional<std::string> formatted;  // nothing: refused
+};
+
+void PrintTo(const AddressCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
+
+class ListenAddress : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(ListenAddress, IsParsedOrRefused) {
+    const auto address = parse_socket_address(GetParam().text);
+    ASSERT_EQ(address.has_value(), GetParam().formatted.has_value());
+    if (address) {
+        EXPECT_EQ(format_socket_address(*address), *GetParam().formatted);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListenAddress,
+    ::testing::Values(
+        AddressCase{"127.0.0.1:6678", "127.0.0.1:6678"}, AddressCase{"0.0.0.0:0", "0.0.0.0:0"},
+        AddressCase{"[::1]:6678", "[::1]:6678"}, AddressCase{"[::]:65535", "[::]:65535"},
+        AddressCase{"127.0.0.1:65536", std::nullopt}, AddressCase{"127.0.0.1:", std::nullopt},
+        AddressCase{"127.0.0.1", std::nullopt}, AddressCase{"127.0.0.1:+80", std::nullopt},
+        AddressCase{"127.0.0.1:80x", std::nullopt}, AddressCase{":6678", std::nullopt},
+        AddressCase{"::1:6678", std::nullopt}, AddressCase{"[127.0.0.1]:6678", std::nullopt},
+        AddressCase{"localhost:6678", std::nullopt}, AddressCase{"1.2.3:6678", std::nullopt}));
+
+CommandLine parse(std::vector<std::string_view> arguments) {
+    return parse_command_line(arguments);
+}
+
+TEST(CommandLine, DefaultsNeedOnlyTheIdentity) {
+    const auto result = parse({"--cert", "c.der", "--key", "k.pem"});
+    ASSERT_EQ(result.action, CommandLine::Action::Run) << result.error;
+    EXPECT_EQ(format_socket_address(result.options.listen_address), "127.0.0.1:6678");
+    EXPECT_EQ(result.options.hash_cost, HashCost::Interactive);
+    EXPECT_EQ(result.options.timeout, std::chrono::milliseconds(10'000));
+    EXPECT_EQ(result.options.cert_path, "c.der");
+    EXPECT_EQ(result.options.key_path, "k.pem");
+}
+
+TEST(CommandLine, TakesEveryOptionInBothSpellings) {
+    const auto result =
+        parse({"--cert=c", "--key", "k", "--listen", "[::1]:0", "--db=x.db", "--hash-cost", "min",
+               "--timeout-ms=250", "--workers", "3", "--queue=5"});
+    ASSERT_EQ(result.action, CommandLine::Action::Run) << result.error;
+    EXPECT_EQ(format_socket_address(result.options.listen_address), "[::1]:0");
+    EXPECT_EQ(result.options.db_path, "x.db");
+    EXPECT_EQ(result.options.hash_cost, HashCost::Min);
+    EXPECT_EQ(result.options.timeout, std::chrono::milliseconds(250));
+    EXPECT_EQ(result.options.workers, 3u);
+    EXPECT_EQ(result.options.queue, 5u);
+}
+
+TEST(CommandLine, HelpWinsOverEverythingElse) {
+    EXPECT_EQ(parse({"--bogus", "--help"}).action, CommandLine::Action::Error);
+    EXPECT_EQ(parse({"--cert", "c", "--help"}).action, CommandLine::Action::Help);
+    EXPECT_NE(usage_text().find("--listen ADDR:PORT"), std::string::npos);
+}
+
+struct BadCommandLine {
+    std::vector<std::string_view> arguments;
+    const char* error_mentions;
+};
+
+class RefusedCommandLine : public ::testing::TestWithParam<BadCommandLine> {};
+
+TEST_P(RefusedCommandLine, NamesTheProblem) {
+    const auto result = parse(GetParam().arguments);
+    EXPECT_EQ(result.action, CommandLine::Action::Error);
+    EXPECT_NE(result.error.find(GetParam().error_mentions), std::string::npos) << result.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedCommandLine,
+    ::testing::Values(
+        BadCommandLine{{"--key", "k"}, "--cert"}, BadCommandLine{{"--cert", "c"}, "--key"},
+        BadCommandLine{{"--cert", "c", "--key", "k", "--listen", "host:1"}, "--listen"},
+        BadCommandLine{{"--cert", "c", "--key", "k", "--hash-cost", "low"}, "--hash-cost"},
+        BadCommandLine{{"--cert", "c", "--key", "k", "--timeout-ms", "0"}, "--timeout-ms"},
+        BadCommandLine{{"--cert", "c", "--key", "k", "--workers", "-1"}, "--workers"},
+        BadCommandLine{{"--cert", "c", "--key", "k", "--queue", "1e3"}, "--queue"},
+        BadCommandLine{{"--cert", "c", "--key"}, "wants a value"},
+        BadCommandLine{{"--cert", "c", "--key", "k", "--port", "1"}, "--port"},
+        BadCommandLine{{"--cert", "c", "--key", "k", "extra"}, "extra"}));
+
+}  // namespace

@@ -1,0 +1,252 @@
+// The server under load and under misbehaving clients.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "support/account_db.hpp"
+#include "support/running_server.hpp"
+
+namespace {
+
+// Neither data nor the end of the stream has arrived.
+bool still_open(int socket) {
+    unsigned char byte;
+    return ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 &&
+           (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
+class RobustnessTest : public ::testing::Test {
+  protected:
+    void start(std::vector<std::string> arguments = {}, KeyKind key_kind = KeyKind::Ec) {
+        server_ = std::make_unique<RunningServer>(std::move(arguments), key_kind);
+        ASSERT_TRUE(server_->started()) << server_->start_log();
+    }
+    void TearDown() override {
+        if (server_ && server_->started()) {
+            EXPECT_EQ(server_->process().stop(), 0) << server_->process().log();
+        }
+    }
+    std::optional<AccountResponse> create(std::string_view name, std::string_view password) {
+        return create_account(server_->port(), server_->client(), name, password);
+    }
+
+    std::unique_ptr<RunningServer> server_;
+};
+
+TEST_F(RobustnessTest, ConcurrentClientsCreateEveryAccountExactlyOnce) {
+    start();
+    constexpr int kClients = 20;
+    constexpr int kEach = 10;
+    std::atomic<int> answered{0};
+    std::atomic<int> succeeded{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            for (int i = 0; i < kEach; ++i) {
+                const auto reply = create("c" + std::to_string(c) + "n" + std::to_string(i),
+                                          "pass" + std::to_string(i));
+                if (!reply) continue;
+                ++answered;
+                if (reply->success && reply->message == "Account created") ++succeeded;
+            }
+        });
+    }
+    for (auto& client : clients) client.join();
+    EXPECT_EQ(answered.load(), kClients * kEach);
+    EXPECT_EQ(succeeded.load(), kClients * kEach);
+
+    const auto accounts = read_accounts(server_->db_path());
+    ASSERT_TRUE(accounts);
+    std::set<std::string> expected;
+    for (int c = 0; c < kClients; ++c)
+        for (int i = 0; i < kEach; ++i)
+            expected.insert("c" + std::to_string(c) + "n" + std::to_string(i));
+    std::set<std::string> stored;
+    for (const auto& [name, hash] : *accounts) stored.insert(name);
+    EXPECT_EQ(stored, expected);
+}
+
+TEST_F(RobustnessTest, RacingCreationsOfOneNameLetExactlyOneWin) {
+    start();
+    const std::vector<std::string> spellings = {"Race Name", "RACE NAME", "race name", "rAcE nAmE"};
+    constexpr int kClients = 20;
+    std::atomic<int> wins{0};
+    std::atomic<int> refusals{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            const auto reply = create(spellings[c % spellings.size()], "pass" + std::to_string(c));
+            if (!reply) return;
+            if (reply->success && reply->message == "Account created") ++wins;
+            if (!reply->success && reply->message == "Username already taken") ++refusals;
+        });
+    }
+    for (auto& client : clients) client.join();
+    EXPECT_EQ(wins.load(), 1);
+    EXPECT_EQ(refusals.load(), kClients - 1);
+    const auto accounts = read_accounts(server_->db_path());
+    ASSERT_TRUE(accounts);
+    EXPECT_EQ(accounts->size(), 1u);
+}
+
+// Ways to stall: connect and say nothing; stop inside the frame prefix; stop
+// inside the record.
+TEST_F(RobustnessTest, StalledClientsAreDroppedWhileOthersAreServed) {
+    start({"--timeout-ms", "3000"});
+    UniqueFd silent = connect_loopback(server_->port());
+    ASSERT_TRUE(silent.valid());
+    auto half_prefix = TlsTestConnection::open(server_->port(), server_->client());
+    ASSERT_TRUE(half_prefix);
+    ASSERT_TRUE(half_prefix->write(std::vector<unsigned char>{0, 0}));
+    auto half_record = TlsTestConnection::open(server_->port(), server_->client());
+    ASSERT_TRUE(half_record);
+    const Bytes record = encode_create_account_request("Half Frame", "password");
+    ASSERT_TRUE(half_record->write(frame_prefix(static_cast<std::uint32_t>(record.size()))));
+    ASSERT_TRUE(half_record->write(std::span(record).first(record.size() / 2)));
+
+    for (int i = 0; i < 5; ++i) {
+        const auto reply = create("Served " + std::to_string(i), "password");
+        ASSERT_TRUE(reply) << i;
+        EXPECT_TRUE(reply->success) << reply->message;
+    }
+    // The others were served while the stallers still held their connections.
+    EXPECT_TRUE(still_open(silent.get()));
+    EXPECT_TRUE(still_open(half_prefix->socket()));
+    EXPECT_TRUE(still_open(half_record->socket()));
+
+    // Then each staller is cut off without an answer.
+    const auto silent_end = read_until_closed(silent.get());
+    ASSERT_TRUE(silent_end.has_value()) << "the silent client was not dropped";
+    EXPECT_TRUE(silent_end->empty());
+    EXPECT_TRUE(half_prefix->closed_without_data());
+    EXPECT_TRUE(half_record->closed_without_data());
+    EXPECT_TRUE(server_->process().wait_for_log("outcome=timeout", 3)) << server_->process().log();
+
+    const auto accounts = read_accounts(server_->db_path());
+    ASSERT_TRUE(accounts);
+    EXPECT_EQ(accounts->size(), 5u);
+    EXPECT_EQ(accounts->count("Half Frame"), 0u);
+}
+
+std::optional<long> peak_resident_kib(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return std::nullopt;
+}
+
+TEST_F(RobustnessTest, OversizedFramesAreRefusedFromTheirPrefix) {
+    start();
+    // Only the prefix is sent: the refusal must come without waiting for a
+    // body, and without making room for one.
+    for (const std::uint32_t announced : {0xFFFFFFFFu, 4097u}) {
+        auto connection = TlsTestConnection::open(server_->port(), server_->client());
+        ASSERT_TRUE(connection);
+        ASSERT_TRUE(connection->write(frame_prefix(announced)));
+        const auto reply = connection->read_frame();
+        ASSERT_TRUE(reply) << announced;
+        const auto decoded = decode_account_response(*reply);
+        ASSERT_TRUE(decoded);
+        EXPECT_FALSE(decoded->success);
+        EXPECT_EQ(decoded->message, "Request too large");
+    }
+    const auto peak = peak_resident_kib(server_->process().pid());
+    ASSERT_TRUE(peak);
+    EXPECT_LT(*peak, 1024 * 1024) << "KiB: the server touched memory for the announced frame";
+
+    // The largest request that is allowed is served.
+    const std::string name = "Largest";
+    const std::string password(4096 - 16 - name.size(), 'p');
+    ASSERT_EQ(encode_create_account_request(name, password).size(), 4096u);
+    const auto reply = create(name, password);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->message, "Account created");
+}
+
+TEST_F(RobustnessTest, PlainBytesInsteadOfTlsAreRefused) {
+    start();
+    UniqueFd plain = connect_loopback(server_->port());
+    ASSERT_TRUE(plain.valid());
+    const Bytes record = encode_create_account_request("Plain Name", "password");
+    Bytes frame(frame_prefix(static_cast<std::uint32_t>(record.size())).begin(),
+                frame_prefix(static_cast<std::uint32_t>(record.size())).end());
+    frame.insert(frame.end(), record.begin(), record.end());
+    ASSERT_EQ(::send(plain.get(), frame.data(), frame.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(frame.size()));
+
+    const auto answer = read_until_closed(plain.get());
+    ASSERT_TRUE(answer) << "the connection stayed open";
+    // At most a TLS alert record (content type 21), never a reply frame.
+    if (!answer->empty()) {
+        EXPECT_EQ((*answer)[0], 21);
+    }
+    EXPECT_TRUE(server_->process().wait_for_log("outcome=handshake-failed"));
+
+    // The plain request was not carried out: the name is still free.
+    const auto reply = create("Plain Name", "password");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->message, "Account created");
+}
+
+struct TlsCase {
+    const char* description;
+    KeyKind key;
+    int min_version;
+    int max_version;
+    std::string ciphers;
+    int negotiated;  // 0: the server refuses the handshake
+};
+
+void PrintTo(const TlsCase& c, std::ostream* os) {
+    *os << c.description;
+}
+
+class TlsSettings : public RobustnessTest, public ::testing::WithParamInterface<TlsCase> {};
+
+TEST_P(TlsSettings, AcceptsWhatTheLauncherOffersAndRefusesOlderOrWeaker) {
+    const TlsCase& c = GetParam();
+    start({}, c.key);
+    TlsClientConfig config = server_->client();
+    config.min_version = c.min_version;
+    config.max_version = c.max_version;
+    config.cipher_list = c.ciphers;
+
+    auto connection = TlsTestConnection::open(server_->port(), config);
+    if (c.negotiated == 0) {
+        EXPECT_FALSE(connection);
+        EXPECT_TRUE(server_->process().wait_for_log("outcome=handshake-failed"));
+        return;
+    }
+    ASSERT_TRUE(connection);
+    EXPECT_EQ(connection->negotiated_version(), c.negotiated);
+    ASSERT_TRUE(connection->write_frame(encode_create_account_request("Tls User", "password")));
+    const auto reply = connection->read_frame();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(decode_account_response(*reply)->message, "Account created");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TlsSettings,
+    ::testing::Values(TlsCase{"EcKeyTls13", KeyKind::Ec, TLS1_2_VERSION, TLS1_3_VERSION,
+                              CLIENT_TLS12_CIPHERS, TLS1_3_VERSION},
+                      TlsCase{"RsaKeyTls13", KeyKind::Rsa, TLS1_2_VERSION, TLS1_3_VERSION,
+                              CLIENT_TLS12_CIPHERS, TLS1_3_VERSION},
+                      TlsCase{"EcKeyTls12", KeyKind::Ec, TLS1_2_VERSION, TLS1_2_VERSION,
+                              CLIENT_TLS12_CIPHERS, TLS1_2_VERSION},
+                      TlsCase{"RsaKeyTls12", KeyKind::Rsa, TLS1_2_VERSION, TLS1_2_VERSION,
+                              CLIENT_TLS12_CIPHERS, TLS1_2_VERSION},
+                      TlsCase{"Tls11Refused", KeyKind::Rsa, TLS1_VERSION, TLS1_1_VERSION,
+                              "DEFAULT:@SECLEVEL=0", 0},
+                      TlsCase{"StaticRsaKeyExchangeRefused", KeyKind::Rsa, TLS1_2_VERSION,
+                              TLS1_2_VERSION, "AES256-GCM-SHA384:AES128-GCM-SHA256", 0},
+                      TlsCase{"CbcSuitesRefused", KeyKind::Rsa, TLS1_2_VERSION, TLS1_2_VERSION,
+                              "ECDHE-RSA-AES256-SHA384:ECDHE-RSA-AES128-SHA", 0}),
+    [](const auto& info) { return std::string(info.param.description); });
+
+}  // namespace

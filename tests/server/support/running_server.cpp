@@ -1,0 +1,13 @@
+#include "support/running_server.hpp"
+
+RunningServer::RunningServer(std::vector<std::string> extra_arguments, KeyKind key_kind)
+    : db_path_(dir_.path() / "accounts.db") {
+    const TestIdentity identity = make_test_identity(dir_.path(), key_kind);
+    if (identity.cert_der_bytes.empty()) return;
+    client_.trusted_cert_der = identity.cert_der_bytes;
+    std::vector<std::string> arguments{
+        "--listen", "127.0.0.1:0",    "--db",        db_path_, "--cert",       identity.cert_der,
+        "--key",    identity.key_pem, "--hash-cost", "min",    "--timeout-ms", "10000"};
+    arguments.insert(arguments.end(), extra_arguments.begin(), extra_arguments.end());
+    process_ = ServerProcess::start(arguments, &start_log_);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// A test server with everything it needs: a temporary folder with a fresh
+// TLS identity and database, the server process on an ephemeral loopback
+// port with cheap hashing, and the matching client configuration.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/server_process.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_identity.hpp"
+#include "support/tls_test_client.hpp"
+
+class RunningServer {
+  public:
+    // `extra_arguments` come after the defaults and so override them.
+    explicit RunningServer(std::vector<std::string> extra_arguments = {},
+                           KeyKind key_kind = KeyKind::Ec);
+
+    bool started() const { return process_ != nullptr; }
+    std::uint16_t port() const { return process_->port(); }
+    ServerProcess& process() { return *process_; }
+    const TlsClientConfig& client() const { return client_; }
+    const std::filesystem::path& db_path() const { return db_path_; }
+    const std::filesystem::path& folder() const { return dir_.path(); }
+    // What the server wrote before it failed to start.
+    const std::string& start_log() const { return start_log_; }
+
+  private:
+    TempDir dir_;
+    std::filesystem::path db_path_;
+    TlsClientConfig client_;
+    std::string start_log_;
+    std::unique_ptr<ServerProcess> process_;
+};
