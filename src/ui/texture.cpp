@@ -9,7 +9,7 @@ TextureBackend* g_backend = nullptr;
 
 Texture::Texture(ImTextureID id, std::uint32_t width, std::uint32_t height,
                  std::function<void(ImTextureID)> release)
-    : state_(std::make_shared<State>(State{id, width, height, std::move(release)})) {}
+    : state_(std::make_shared<State>(id, width, height, std::move(release))) {}
 
 void set_texture_backend(TextureBackend* backend) { g_backend = backend; }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "images/rgba_image.hpp"
 
@@ -32,12 +33,18 @@ public:
 
 private:
     struct State {
-        ImTextureID id;
-        std::uint32_t width, height;
-        std::function<void(ImTextureID)> release;
+        // Built in place: a temporary State would release the image when it ends.
+        State(ImTextureID id_, std::uint32_t width_, std::uint32_t height_,
+              std::function<void(ImTextureID)> release_)
+            : id(id_), width(width_), height(height_), release(std::move(release_)) {}
+        State(const State&) = delete;
+        State& operator=(const State&) = delete;
         ~State() {
             if (release) release(id);
         }
+        ImTextureID id;
+        std::uint32_t width, height;
+        std::function<void(ImTextureID)> release;
     };
     std::shared_ptr<State> state_;
 };
