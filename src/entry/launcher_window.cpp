@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "entry/frame_pacer.hpp"
 #include "entry/window_icon.hpp"
@@ -30,6 +31,10 @@ static_assert(ui::TAB_KEY_INDEX == SDL_SCANCODE_TAB);
 static_assert(ui::RETURN_KEY_INDEX == SDL_SCANCODE_RETURN);
 static_assert(ui::KEYPAD_ENTER_KEY_INDEX == SDL_SCANCODE_KP_ENTER);
 static_assert(ui::SPACE_KEY_INDEX == SDL_SCANCODE_SPACE);
+
+bool is_invisible_video_driver(std::string_view name) {
+    return name == "offscreen" || name == "dummy" || name == "evdev";
+}
 
 std::string sdl_error(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
 
@@ -75,6 +80,11 @@ std::optional<std::string> run_launcher_window() {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return sdl_error("cannot start the video subsystem");
     SdlSession sdl;
+    // Without a display SDL falls back to drivers that draw nowhere; a
+    // launcher nobody can see must fail instead of running unseen.
+    if (const char* driver = SDL_GetCurrentVideoDriver();
+        driver && is_invisible_video_driver(driver) && !SDL_getenv("SDL_VIDEODRIVER"))
+        return std::string("no display available (only the \"") + driver + "\" video driver)";
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);

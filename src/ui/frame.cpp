@@ -75,17 +75,30 @@ Frame::~Frame() {
 
 void draw_soft_shadow(ImDrawList* dl, ImVec2 min, ImVec2 max, float radius, const Shadow& shadow) {
     // Approximates a Gaussian blur with layers that grow by one step each and
-    // whose alphas add up to the shadow's alpha.
+    // whose alphas add up to the shadow's alpha. The shadow is drawn only
+    // outside the frame, so a translucent fill shows the page behind it and
+    // not the shadow.
     const int layers = std::max(1, static_cast<int>(std::ceil(shadow.blur / 2.f)));
     const ImVec4 c = ImGui::ColorConvertU32ToFloat4(shadow.colour);
     const float step = shadow.blur / static_cast<float>(layers) * 0.5f;
-    for (int i = layers; i >= 1; --i) {
-        const float grow = step * static_cast<float>(i);
-        const float a = c.w * 2.f / static_cast<float>(layers * (layers + 1)) *
-                        static_cast<float>(layers - i + 1);
-        dl->AddRectFilled({min.x + shadow.offset.x - grow, min.y + shadow.offset.y - grow},
-                          {max.x + shadow.offset.x + grow, max.y + shadow.offset.y + grow},
-                          ImGui::ColorConvertFloat4ToU32({c.x, c.y, c.z, a}), radius + grow);
+    const float far = shadow.blur + std::fabs(shadow.offset.x) + std::fabs(shadow.offset.y) + 1.f;
+    const ImVec4 outside[] = {
+        {min.x - far, min.y - far, max.x + far, min.y},  // above
+        {min.x - far, max.y, max.x + far, max.y + far},  // below
+        {min.x - far, min.y, min.x, max.y},              // left
+        {max.x, min.y, max.x + far, max.y},              // right
+    };
+    for (const ImVec4& clip : outside) {
+        dl->PushClipRect({clip.x, clip.y}, {clip.z, clip.w}, true);
+        for (int i = layers; i >= 1; --i) {
+            const float grow = step * static_cast<float>(i);
+            const float a = c.w * 2.f / static_cast<float>(layers * (layers + 1)) *
+                            static_cast<float>(layers - i + 1);
+            dl->AddRectFilled({min.x + shadow.offset.x - grow, min.y + shadow.offset.y - grow},
+                              {max.x + shadow.offset.x + grow, max.y + shadow.offset.y + grow},
+                              ImGui::ColorConvertFloat4ToU32({c.x, c.y, c.z, a}), radius + grow);
+        }
+        dl->PopClipRect();
     }
 }
 

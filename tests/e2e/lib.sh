@@ -1,0 +1,94 @@
+# Shared helpers of the real-window tests: a private Xvfb, the launcher in
+# it, screenshots and pixel checks. Source it; it cleans up on exit.
+set -euo pipefail
+
+: "${LAUNCHER:?LAUNCHER must name the built program}"
+: "${SCREENSHOT_DIR:=${TMPDIR:-/tmp}/zelquin-screenshots}"
+mkdir -p "$SCREENSHOT_DIR"
+CONVERT=/usr/bin/convert  # ImageMagick's own, not a stand-in earlier on PATH
+
+E2E_TMP=$(mktemp -d)
+XVFB_PID=""
+LAUNCHER_PID=""
+declare -a E2E_CLEANUP=()
+
+e2e_cleanup() {
+    local status=$?
+    for cmd in "${E2E_CLEANUP[@]:-}"; do [ -n "$cmd" ] && eval "$cmd" || true; done
+    [ -n "$LAUNCHER_PID" ] && kill "$LAUNCHER_PID" 2>/dev/null || true
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$E2E_TMP"
+    exit $status
+}
+trap e2e_cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Starts Xvfb on a display number it picks itself (free by construction).
+start_xvfb() {
+    local fifo="$E2E_TMP/displayfd"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" 2>"$E2E_TMP/xvfb.log" &
+    XVFB_PID=$!
+    local number
+    read -r -t 20 number <"$fifo" || fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
+    export DISPLAY=":$number"
+    unset WAYLAND_DISPLAY || true
+}
+
+# Starts the launcher (extra arguments: environment assignments) and waits for its window.
+start_launcher() {
+    env "$@" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" "$LAUNCHER" \
+        >"$E2E_TMP/launcher.out" 2>"$E2E_TMP/launcher.err" &
+    LAUNCHER_PID=$!
+    WINDOW_ID=$(xdotool search --sync --onlyvisible --name '^Zelquin Launcher$' | head -n 1) ||
+        fail "no launcher window"
+    [ -n "$WINDOW_ID" ] || fail "no launcher window"
+    settle
+}
+
+# Gives the launcher time to draw what the last input asked for.
+settle() { sleep "${1:-0.6}"; }
+
+# Closes the window as a window manager would and returns the exit status.
+close_launcher() {
+    "$X_CLOSE_WINDOW" "$WINDOW_ID"
+    local status=0
+    wait "$LAUNCHER_PID" || status=$?
+    LAUNCHER_PID=""
+    return $status
+}
+
+# screenshot NAME: the launcher's window as $SCREENSHOT_DIR/NAME.png
+screenshot() {
+    local file="$SCREENSHOT_DIR/$1.png"
+    import -window "$WINDOW_ID" "$file" 2>/dev/null || fail "screenshot failed"
+    echo "$file"
+}
+
+# pixel FILE X Y -> "R,G,B"
+pixel() {
+    "$CONVERT" "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p{$2,$3}.g+0.5)],%[fx:int(255*p{$2,$3}.b+0.5)]" info:
+}
+
+# count_colour FILE "R,G,B" [GEOMETRY]: pixels within 2% of that colour (in the crop).
+count_colour() {
+    local file=$1 colour=$2 crop=${3:-}
+    local args=("$file")
+    [ -n "$crop" ] && args+=(-crop "$crop" +repage)
+    "$CONVERT" "${args[@]}" -fuzz 2% -fill white -opaque "rgb($colour)" -fill black +opaque white \
+        -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+
+# click X Y: a primary click at window coordinates.
+click() {
+    xdotool mousemove --window "$WINDOW_ID" "$1" "$2" sleep 0.15 click 1
+    settle 0.4
+}
+
+# Cumulative CPU time of a process in clock ticks.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
