@@ -110,7 +110,9 @@ bool button(std::string_view text, const ButtonStyle& style, bool enabled) {
     const ImVec2 min = rect_min(), max = rect_max();
 
     const bool focused = register_focusable(id);
-    if (enabled && activated) set_focus(id);
+    // Focus moves on the press: a focused text field drawn later in the frame
+    // would otherwise take the press back before the release.
+    if (enabled && (activated || held)) set_focus(id);
     if (enabled && focused && activation_key_pressed()) activated = true;
 
     // Hovered and pressed buttons are drawn one point larger on every side.
@@ -187,8 +189,9 @@ bool text_toggle(std::string_view text, bool& on) {
     const bool focused = register_focusable(id);
     ImGui::PushID("##toggle");
     bool activated = ImGui::Selectable(id_text.c_str(), on, 0, size);
+    const bool pressed = ImGui::IsItemActive();
     ImGui::PopID();
-    if (activated) set_focus(id);
+    if (activated || pressed) set_focus(id);  // on the press, as for buttons
     if (focused && activation_key_pressed()) activated = true;
     if (focused) draw_focus_ring(rect_min(), rect_max(), 2.f);
     if (activated) on = !on;
