@@ -1,11 +1,125 @@
 #include "account_screens/account_menu.hpp"
 
+#include <imgui.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 #include "shell/page_widgets.hpp"
+#include "ui/colours.hpp"
+#include "ui/frame.hpp"
 #include "ui/widgets.hpp"
 
-// Placeholder until the account pages land.
+namespace {
+
+constexpr float kCardGap = 16.f;
+constexpr float kTitleSize = 20.f;
+constexpr float kDescriptionSize = 14.f;
+
+struct MenuCard {
+    const char* title;  // also the button's text
+    const char* description;
+    ImVec2 button_min_size;
+    ImU32 button_fill;
+};
+
+const std::array<MenuCard, 2> kCards{{
+    {"Create Account", "Join Zelquin Ruzevu with a new account", {200.f, 40.f}, ui::SUCCESS_GREEN},
+    {"Change Password",
+     "Keep your account secure by updating your password",
+     {220.f, 40.f},
+     ui::FAILURE_PINK},
+}};
+
+ui::FrameStyle card_frame_style(float card_width) {
+    ui::FrameStyle style;
+    style.inner = ui::Margins::symmetric(18.f, 16.f);
+    style.fill = ui::rgb(250, 252, 255);
+    style.outline = ui::PANEL_OUTLINE;
+    style.corner_radius = 12.f;
+    // Both cards are exactly as wide as computed, whatever their texts.
+    style.fixed_content_width = card_width - style.inner.left - style.inner.right;
+    return style;
+}
+
+ui::ButtonStyle card_button_style(const MenuCard& card) {
+    ui::ButtonStyle style;
+    style.text_colour = ui::WHITE;
+    style.fill = card.button_fill;
+    style.outline = ui::BUTTON_OUTLINE_WHITE;
+    style.outline_width = 1.f;
+    style.corner_radius = 8.f;
+    style.min_size = card.button_min_size;
+    style.centred = true;
+    return style;
+}
+
+// The height of a card's content at the given content width, as card_contents
+// lays it out: needed before drawing so that the row can centre the cards.
+float card_content_height(const MenuCard& card, float content_width) {
+    const float spacing = ImGui::GetStyle().ItemSpacing.y;
+    const float title = ui::label_size(card.title, kTitleSize, content_width).y;
+    const float description = ui::label_size(card.description, kDescriptionSize, content_width).y;
+    const float button = ui::button_size(card.title, card_button_style(card)).y;
+    return 4.f + title + 4.f + description + 12.f + button + 5.f * spacing;
+}
+
+// Returns true when the card's button was activated.
+bool card_contents(const MenuCard& card) {
+    ui::vertical_space(4.f);
+    ui::LabelStyle title;
+    title.size = kTitleSize;
+    title.colour = ui::STRONG_TEXT;
+    title.centred = true;
+    ui::label(card.title, title);
+    ui::vertical_space(4.f);
+    ui::LabelStyle description;
+    description.size = kDescriptionSize;
+    description.colour = ui::SECONDARY_TEXT;
+    description.centred = true;
+    ui::label(card.description, description);
+    ui::vertical_space(12.f);
+    return ui::button(card.title, card_button_style(card));
+}
+
+}  // namespace
+
 void show_account_menu(NextScreen& next_screen) {
-    if (ui::button("Create Account")) next_screen = Screen{Screen::CreateAccount{}};
-    if (ui::button("Change Password")) next_screen = Screen{Screen::ChangePassword{}};
+    ui::RegionWidth page(ImGui::GetContentRegionAvail().x);
+    ui::vertical_space(4.f);
+
+    const float available = ImGui::GetContentRegionAvail().x;
+    const float card_width = (available - kCardGap) / 2.f;
+    const ui::FrameStyle frame_style = card_frame_style(card_width);
+    const float content_width = *frame_style.fixed_content_width;
+
+    // One row, the cards centred vertically against the taller one.
+    std::array<float, kCards.size()> heights{};
+    for (std::size_t i = 0; i < kCards.size(); ++i)
+        heights[i] = card_content_height(kCards[i], content_width);
+    const float tallest = *std::max_element(heights.begin(), heights.end());
+    const ImVec2 row = ImGui::GetCursorScreenPos();
+
+    std::array<bool, kCards.size()> activated{};
+    for (std::size_t i = 0; i < kCards.size(); ++i) {
+        ImGui::SetCursorScreenPos({row.x + static_cast<float>(i) * (card_width + kCardGap),
+                                   row.y + std::floor((tallest - heights[i]) / 2.f)});
+        ImGui::PushID(static_cast<int>(i));
+        {
+            ui::RegionWidth card_area(card_width);
+            ui::Frame card(frame_style);
+            activated[i] = card_contents(kCards[i]);
+        }
+        ImGui::PopID();
+    }
+    ImGui::SetCursorScreenPos(row);
+    ImGui::Dummy({available, tallest + frame_style.inner.top + frame_style.inner.bottom});
+
+    ui::vertical_space(16.f);
     back_button(next_screen);
+
+    // Each opening of a form starts from a new, empty state with its own channel.
+    if (activated[0]) next_screen = Screen{Screen::CreateAccount{}};
+    if (activated[1]) next_screen = Screen{Screen::ChangePassword{}};
 }

@@ -1,0 +1,71 @@
+#pragma once
+// A TLS account server on 127.0.0.1 (ephemeral port) for the form tests, with
+// a certificate for "localhost" made at run time. It reads one request per
+// connection, records it, and answers with the current reply — at once, when
+// released, or never. Connections are served one after another on the
+// server's own thread; every socket operation has a time limit and the
+// destructor ends the thread.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "account_client/endpoint.hpp"
+#include "account_client/protocol.hpp"
+
+class AccountTestServer {
+  public:
+    enum class Answer {
+        AtOnce,        // reply as soon as the request has been read
+        WhenReleased,  // reply once release() has been called
+        Never,         // keep the connection open without a reply until the server stops
+    };
+
+    explicit AccountTestServer(Answer answer = Answer::AtOnce);
+    ~AccountTestServer();
+    AccountTestServer(const AccountTestServer&) = delete;
+    AccountTestServer& operator=(const AccountTestServer&) = delete;
+
+    // The endpoint of this server: host "localhost", its certificate as the anchor.
+    AccountEndpoint endpoint(std::chrono::milliseconds exchange_deadline) const;
+
+    // The reply to requests read from now on.
+    void set_reply(bool success, std::string message);
+    // Lets every held reply go, and every later one at once.
+    void release();
+
+    // Waits until `count` requests have been read; false after `bound`.
+    bool wait_for_requests(std::size_t count,
+                           std::chrono::seconds bound = std::chrono::seconds(20)) const;
+    std::vector<DecodedRequest> requests() const;
+    // Waits until `count` replies have been written; false after `bound`.
+    bool wait_for_replies(std::size_t count,
+                          std::chrono::seconds bound = std::chrono::seconds(20)) const;
+
+  private:
+    struct Tls;
+    void serve();
+    void serve_connection(int fd);
+
+    std::unique_ptr<Tls> tls_;
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    Answer answer_;
+    bool released_ = false;
+    bool stopping_ = false;
+    bool reply_success_ = true;
+    std::string reply_message_ = "Account created";
+    std::vector<DecodedRequest> requests_;
+    std::size_t replies_ = 0;
+
+    std::thread thread_;
+};
