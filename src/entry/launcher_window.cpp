@@ -8,6 +8,7 @@
 #include <SDL_opengl.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,9 +72,15 @@ struct ImGuiSession {
     }
 };
 
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 }  // namespace
 
-std::optional<std::string> run_launcher_window() {
+std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks) {
 #ifdef SDL_HINT_APP_NAME
     SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
 #endif
@@ -145,11 +152,13 @@ std::optional<std::string> run_launcher_window() {
             }
             if (!running) break;
 
+            const double frame_start = hooks ? thread_cpu_seconds() : 0.0;
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplSDL2_NewFrame();
             ImGui::NewFrame();
             app.update();
             ImGui::Render();
+            const double ui_seconds = hooks ? thread_cpu_seconds() - frame_start : 0.0;
             const ImGuiIO& io = ImGui::GetIO();
             glViewport(0, 0, static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
                        static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y));
@@ -158,6 +167,7 @@ std::optional<std::string> run_launcher_window() {
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
             SDL_GL_SwapWindow(window.get());
             pacer.on_frame_drawn(ui::take_repaint_request());
+            if (hooks && hooks->after_frame && hooks->after_frame(app, ui_seconds)) running = false;
         }
         // The app's textures are released here, while the GL context still exists.
     }
