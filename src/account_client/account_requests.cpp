@@ -1,5 +1,7 @@
 #include "account_client/account_requests.hpp"
 
+#include <openssl/err.h>
+
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -27,6 +29,7 @@ AccountRequestOutcome exchange(Bytes request, const AccountEndpoint& endpoint) {
         }
     }  // the connection is dropped here, without close_notify
     wipe_secret(request);
+    ERR_clear_error();  // leave nothing of a failure in this thread's OpenSSL error queue
     return outcome;
 }
 

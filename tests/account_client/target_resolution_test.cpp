@@ -1,0 +1,226 @@
+// Where the client connects: the server name, the target's addresses, and
+// the connect that tries them in turn.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "account_client/account_requests.hpp"
+#include "account_client/server_name.hpp"
+#include "account_client/tcp_connect.hpp"
+#include "tls_test_server.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct NameCase {
+    const char* host;
+    std::optional<ServerName::Kind> kind;
+};
+
+TEST(ServerNames, DnsNamesAddressesAndNeither) {
+    const std::string long_label(63, 'a');
+    const std::string too_long_label(64, 'a');
+    std::string too_long_name;
+    while (too_long_name.size() < 254) too_long_name += "abcdefg.";
+    too_long_name += "com";
+    using K = ServerName::Kind;
+    const std::vector<NameCase> cases = {
+        {"localhost", K::DnsName},
+        {"accounts.zelquin-ruzevu.net", K::DnsName},
+        {"accounts.example.org.", K::DnsName},
+        {"_srv.example", K::DnsName},
+        {"xn--bcher-kva.example", K::DnsName},
+        {"127.0.0.1", K::IpAddress},
+        {"::1", K::IpAddress},
+        {"2001:db8::7", K::IpAddress},
+        {"", std::nullopt},
+        {".", std::nullopt},
+        {"a..b", std::nullopt},
+        {"-lead.example", std::nullopt},
+        {"trail-.example", std::nullopt},
+        {"bad host", std::nullopt},
+        {"host:6678", std::nullopt},
+        {"[::1]", std::nullopt},
+        {"b\xC3\xBC"
+         "cher.example",
+         std::nullopt},
+        {"999.1.1.1", std::nullopt},  // all-digit last label, and no address
+        {"1.2.3", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto name = parse_server_name(c.host);
+        ASSERT_EQ(name.has_value(), c.kind.has_value()) << c.host;
+        if (name) {
+            EXPECT_EQ(name->kind, *c.kind) << c.host;
+            EXPECT_EQ(name->text, c.host);
+        }
+    }
+    EXPECT_TRUE(parse_server_name(long_label + ".example"));
+    EXPECT_FALSE(parse_server_name(too_long_label + ".example"));
+    EXPECT_FALSE(parse_server_name(too_long_name));
+    EXPECT_FALSE(parse_server_name(std::string("local\0host", 10)));
+}
+
+std::string describe(const SocketAddress& address) {
+    char text[INET6_ADDRSTRLEN] = {};
+    int port = 0;
+    if (address.storage.ss_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address.storage);
+        inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+        port = ntohs(v4->sin_port);
+        return std::string(text) + ":" + std::to_string(port);
+    }
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address.storage);
+    inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+    port = ntohs(v6->sin6_port);
+    return "[" + std::string(text) + "]:" + std::to_string(port);
+}
+
+std::vector<std::string> resolved(std::string_view target) {
+    std::vector<std::string> out;
+    if (const auto addresses = resolve_connection_target(target))
+        for (const auto& a : *addresses) out.push_back(describe(a));
+    return out;
+}
+
+TEST(ConnectionTarget, LiteralAddressesAndPorts) {
+    EXPECT_EQ(connection_target("localhost", 6678), "localhost:6678");
+    EXPECT_EQ(resolved("127.0.0.1:6678"), (std::vector<std::string>{"127.0.0.1:6678"}));
+    EXPECT_EQ(resolved("[::1]:443"), (std::vector<std::string>{"[::1]:443"}));
+    EXPECT_EQ(resolved("10.1.2.3:0"), (std::vector<std::string>{"10.1.2.3:0"}));
+    EXPECT_EQ(resolved("10.1.2.3:65535"), (std::vector<std::string>{"10.1.2.3:65535"}));
+    // An unbracketed IPv6 host is split at the last colon.
+    EXPECT_EQ(resolved("::1:6678"), (std::vector<std::string>{"[::1]:6678"}));
+    for (std::string_view bad : {"10.1.2.3:65536", "10.1.2.3:", "10.1.2.3:-1", "10.1.2.3:+1",
+                                 "10.1.2.3:66a", "10.1.2.3", "localhost:99999", "localhost"})
+        EXPECT_FALSE(resolve_connection_target(bad)) << bad;
+}
+
+TEST(ConnectionTarget, HostNamesGoThroughTheResolver) {
+    const auto names = resolved("localhost:6678");
+    ASSERT_FALSE(names.empty());
+    for (const auto& n : names) EXPECT_TRUE(n == "127.0.0.1:6678" || n == "[::1]:6678") << n;
+    EXPECT_FALSE(resolve_connection_target("no-such-host.invalid:6678"));
+}
+
+// A plain TCP listener on loopback, IPv4 or IPv6.
+class TcpListener {
+  public:
+    explicit TcpListener(int family = AF_INET, int backlog = 4) {
+        fd_ = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd_ < 0) throw std::runtime_error("socket");
+        address_.length = family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+        address_.storage.ss_family = static_cast<sa_family_t>(family);
+        if (family == AF_INET)
+            reinterpret_cast<sockaddr_in*>(&address_.storage)->sin_addr.s_addr =
+                htonl(INADDR_LOOPBACK);
+        else
+            reinterpret_cast<sockaddr_in6*>(&address_.storage)->sin6_addr = in6addr_loopback;
+        auto* raw = reinterpret_cast<sockaddr*>(&address_.storage);
+        if (::bind(fd_, raw, address_.length) != 0 || ::listen(fd_, backlog) != 0 ||
+            ::getsockname(fd_, raw, &address_.length) != 0)
+            throw std::runtime_error("listen");
+    }
+    ~TcpListener() { close(); }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    const SocketAddress& address() const { return address_; }
+    bool has_pending_connection() const {
+        pollfd entry{fd_, POLLIN, 0};
+        return ::poll(&entry, 1, 200) == 1;
+    }
+
+  private:
+    int fd_ = -1;
+    SocketAddress address_;
+};
+
+TEST(ConnectFirst, TriesAddressesInTurnUntilOneAccepts) {
+    TcpListener refusing;
+    const SocketAddress refused = refusing.address();
+    refusing.close();
+    TcpListener accepting;
+
+    const UniqueFd socket = connect_first({refused, accepting.address()}, 2s);
+    ASSERT_TRUE(socket.valid());
+    EXPECT_TRUE(accepting.has_pending_connection());
+    EXPECT_TRUE(::fcntl(socket.get(), F_GETFD) & FD_CLOEXEC) << "inherited by child processes";
+}
+
+TEST(ConnectFirst, FailsWhenNoAddressAccepts) {
+    TcpListener refusing;
+    const SocketAddress refused = refusing.address();
+    refusing.close();
+    EXPECT_FALSE(connect_first({refused, refused}, 2s).valid());
+    EXPECT_FALSE(connect_first({}, 2s).valid());
+}
+
+// A listener whose accept queue is full leaves further connects pending: the
+// kernel drops their SYNs, as with a host that does not answer.
+TEST(ConnectFirst, GivesUpOnAnAddressThatDoesNotAnswerAndTriesTheNext) {
+    TcpListener full(AF_INET, 0);
+    const UniqueFd filler = connect_first({full.address()}, 2s);
+    ASSERT_TRUE(filler.valid());
+    if (connect_first({full.address()}, 300ms).valid())
+        GTEST_SKIP() << "this network stack completes connections beyond the accept queue";
+
+    TcpListener accepting;
+    const auto started = std::chrono::steady_clock::now();
+    const UniqueFd socket = connect_first({full.address(), accepting.address()}, 300ms);
+    EXPECT_TRUE(socket.valid());
+    EXPECT_TRUE(accepting.has_pending_connection());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+}
+
+TEST(AccountEndpointChecks, BadServerNameFailsBeforeAnyConnection) {
+    TcpListener listener;
+    const auto port =
+        ntohs(reinterpret_cast<const sockaddr_in*>(&listener.address().storage)->sin_port);
+    AccountEndpoint endpoint;
+    endpoint.port = port;
+    for (const char* host : {"", "bad host", "[127.0.0.1]", "local\xC3\xA4host"}) {
+        endpoint.host = host;
+        EXPECT_EQ(create_account("abcd", "s3cret", endpoint),
+                  (AccountRequestOutcome{false, "Connection failed"}))
+            << host;
+    }
+    EXPECT_FALSE(listener.has_pending_connection());
+}
+
+bool localhost_resolves_to_both_families() {
+    std::set<int> families;
+    if (const auto addresses = resolve_connection_target("localhost:1"))
+        for (const auto& a : *addresses) families.insert(a.storage.ss_family);
+    return families.count(AF_INET) && families.count(AF_INET6);
+}
+
+class DualStackLocalhost : public ::testing::TestWithParam<bool> {};
+
+// With "localhost" naming both ::1 and 127.0.0.1 and the server on only one
+// of them, whichever comes first in the resolver's order may refuse; the
+// other is tried and the exchange succeeds.
+TEST_P(DualStackLocalhost, ExchangeReachesTheOneAddressListening) {
+    if (!localhost_resolves_to_both_families())
+        GTEST_SKIP() << "localhost does not resolve to both 127.0.0.1 and ::1 here (/etc/hosts)";
+    ServerOptions options{.identity = make_self_signed({}, make_key(KeyType::EcP256))};
+    options.listen_on_ipv6 = GetParam();
+    const Bytes anchor = options.identity.der();
+    TlsTestServer server(std::move(options), reply(true, "Account created"));
+    EXPECT_EQ(create_account("abcd", "s3cret", test_endpoint(server.port(), anchor)),
+              (AccountRequestOutcome{true, "Account created"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Listening, DualStackLocalhost, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Ipv6Only" : "Ipv4Only"; });
+
+}  // namespace

@@ -1,0 +1,105 @@
+#include "test_certificates.hpp"
+
+#include <openssl/bn.h>
+#include <openssl/pem.h>
+#include <openssl/rand.h>
+#include <openssl/x509v3.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+void require(bool ok, const char* what) {
+    if (!ok) throw std::runtime_error(std::string("test certificate: ") + what);
+}
+
+void add_extension(X509* certificate, X509* issuer, int nid, const std::string& value) {
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, issuer, certificate, nullptr, nullptr, 0);
+    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value.c_str());
+    require(extension != nullptr, "extension");
+    require(X509_add_ext(certificate, extension, -1) == 1, "add extension");
+    X509_EXTENSION_free(extension);
+}
+
+// Signs with `signer_key`; `issuer` null means self-signed.
+TestIdentity make_certificate(const CertificateFields& fields, KeyPtr key, X509* issuer,
+                              EVP_PKEY* signer_key) {
+    CertificatePtr certificate(X509_new(), X509Deleter{});
+    X509* x = certificate.get();
+    require(x != nullptr && X509_set_version(x, 2) == 1, "version");
+
+    unsigned char serial[16];
+    require(RAND_bytes(serial, sizeof serial) == 1, "serial");
+    serial[0] &= 0x7F;
+    BIGNUM* number = BN_bin2bn(serial, sizeof serial, nullptr);
+    require(number != nullptr && BN_to_ASN1_INTEGER(number, X509_get_serialNumber(x)) != nullptr,
+            "serial number");
+    BN_free(number);
+
+    require(X509_gmtime_adj(X509_getm_notBefore(x), static_cast<long>(fields.not_before.count())),
+            "not before");
+    require(X509_gmtime_adj(X509_getm_notAfter(x), static_cast<long>(fields.not_after.count())),
+            "not after");
+
+    X509_NAME* name = X509_get_subject_name(x);
+    require(X509_NAME_add_entry_by_txt(
+                name, "CN", MBSTRING_UTF8,
+                reinterpret_cast<const unsigned char*>(fields.common_name.c_str()), -1, -1, 0) == 1,
+            "common name");
+    require(X509_set_issuer_name(x, issuer ? X509_get_subject_name(issuer) : name) == 1, "issuer");
+    require(X509_set_pubkey(x, key.get()) == 1, "public key");
+
+    add_extension(x, issuer ? issuer : x, NID_subject_key_identifier, "hash");
+    if (issuer) add_extension(x, issuer, NID_authority_key_identifier, "keyid:always");
+    if (fields.certificate_authority)
+        add_extension(x, issuer ? issuer : x, NID_basic_constraints, "critical,CA:TRUE");
+    if (!fields.subject_alt_names.empty()) {
+        std::string names;
+        for (const auto& n : fields.subject_alt_names) names += (names.empty() ? "" : ",") + n;
+        add_extension(x, issuer ? issuer : x, NID_subject_alt_name, names);
+    }
+    require(X509_sign(x, signer_key, EVP_sha256()) > 0, "sign");
+    return {std::move(certificate), std::move(key)};
+}
+
+}  // namespace
+
+KeyPtr make_key(KeyType type) {
+    EVP_PKEY* key = type == KeyType::EcP256 ? EVP_EC_gen("P-256") : EVP_RSA_gen(2048);
+    require(key != nullptr, "key generation");
+    return KeyPtr(key, EvpPkeyDeleter{});
+}
+
+Bytes TestIdentity::der() const {
+    unsigned char* out = nullptr;
+    const int length = i2d_X509(certificate.get(), &out);
+    require(length > 0, "DER encoding");
+    Bytes bytes(out, out + length);
+    OPENSSL_free(out);
+    return bytes;
+}
+
+TestIdentity make_self_signed(const CertificateFields& fields, KeyPtr key) {
+    EVP_PKEY* signer = key.get();
+    return make_certificate(fields, std::move(key), nullptr, signer);
+}
+
+TestIdentity make_issued(const CertificateFields& fields, KeyPtr key, const TestIdentity& issuer) {
+    return make_certificate(fields, std::move(key), issuer.certificate.get(), issuer.key.get());
+}
+
+CertificatePtr parse_der_certificate(const Bytes& der) {
+    const unsigned char* p = der.data();
+    return CertificatePtr(d2i_X509(nullptr, &p, static_cast<long>(der.size())), X509Deleter{});
+}
+
+KeyPtr read_pem_private_key(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) return nullptr;
+    EVP_PKEY* key = PEM_read_PrivateKey(file, nullptr, nullptr, nullptr);
+    std::fclose(file);
+    return key ? KeyPtr(key, EvpPkeyDeleter{}) : nullptr;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Keys and X.509 certificates made by the tests at run time: good ones and
+// every kind of bad one the client must refuse.
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "account_client/protocol.hpp"
+
+struct EvpPkeyDeleter {
+    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+struct X509Deleter {
+    void operator()(X509* certificate) const { X509_free(certificate); }
+};
+using KeyPtr = std::shared_ptr<EVP_PKEY>;
+using CertificatePtr = std::shared_ptr<X509>;
+
+enum class KeyType { EcP256, Rsa2048 };
+KeyPtr make_key(KeyType type);
+
+struct CertificateFields {
+    std::string common_name = "localhost";
+    std::vector<std::string> subject_alt_names = {"DNS:localhost"};  // OpenSSL's config syntax
+    // Validity relative to now.
+    std::chrono::seconds not_before = -std::chrono::hours(1);
+    std::chrono::seconds not_after = std::chrono::hours(24);
+    bool certificate_authority = false;
+};
+
+// A certificate and its private key, as a server presents them.
+struct TestIdentity {
+    CertificatePtr certificate;
+    KeyPtr key;
+    Bytes der() const;
+};
+
+TestIdentity make_self_signed(const CertificateFields& fields, KeyPtr key);
+TestIdentity make_issued(const CertificateFields& fields, KeyPtr key, const TestIdentity& issuer);
+
+CertificatePtr parse_der_certificate(const Bytes& der);
+KeyPtr read_pem_private_key(const std::string& path);
