@@ -1,8 +1,54 @@
 #include "launcher/launcher_grid.hpp"
 
-#include "ui/widgets.hpp"
+#include <imgui.h>
 
-// Placeholder until the launcher page lands: only the account tile's button.
-void show_launcher_grid(TileTextureSlots, NextScreen& next_screen) {
-    if (ui::button("Manage Account")) next_screen = Screen{Screen::AccountMenu{}};
+#include <algorithm>
+#include <cstdint>
+
+#include "launcher/launcher_tile.hpp"
+#include "ui/frame.hpp"
+
+namespace {
+constexpr float kSpacing = 24.f;  // between the two columns and between the two rows
+constexpr int kColumns = 2;
+// Columns and rows are at least the style's interaction size.
+constexpr float kMinColumnWidth = 40.f;
+constexpr float kMinRowHeight = 18.f;
+}  // namespace
+
+void show_launcher_grid(TileTextureSlots textures, NextScreen& next_screen) {
+    show_launcher_grid(textures, next_screen, system_external_actions());
+}
+
+void show_launcher_grid(TileTextureSlots textures, NextScreen& next_screen,
+                        const ExternalActions& external) {
+    // Two columns and the gap between them span the width left where the grid begins.
+    const float tile_width = (ImGui::GetContentRegionAvail().x - kSpacing) * 0.5f;
+    const float column_width = std::max(tile_width, kMinColumnWidth);
+
+    ImGui::PushID("launcher_grid");
+    ImGui::BeginGroup();
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    float row_top = origin.y;
+    for (std::uint8_t first = 0; first < LAUNCHER_TILES.size(); first += kColumns) {
+        float row_bottom = row_top + kMinRowHeight;
+        for (int column = 0; column < kColumns; ++column) {
+            const auto index = static_cast<std::uint8_t>(first + column);
+            ImGui::SetCursorScreenPos({origin.x + column * (column_width + kSpacing), row_top});
+            bool activated = false;
+            {
+                // The cell's width is fixed to the tile width, whatever the tile holds.
+                const ui::RegionWidth cell(tile_width);
+                ImGui::BeginGroup();
+                activated = launcher_tile(index, textures);
+                ImGui::EndGroup();
+            }
+            row_bottom = std::max(row_bottom, ImGui::GetItemRectMax().y);
+            // The action runs at once, before the next cell is drawn.
+            if (activated) run_tile_action(LAUNCHER_TILES[index].action, next_screen, external);
+        }
+        row_top = row_bottom + kSpacing;
+    }
+    ImGui::EndGroup();
+    ImGui::PopID();
 }

@@ -2,6 +2,7 @@
 // The launcher page: a two-by-two grid of tiles below the header.
 #include <optional>
 
+#include "launcher/tile_actions.hpp"
 #include "shell/screen.hpp"
 #include "ui/texture.hpp"
 
@@ -16,3 +17,8 @@ struct TileTextureSlots {
 // Draws the grid in the current region and runs the action of every tile
 // whose button was activated in this frame.
 void show_launcher_grid(TileTextureSlots textures, NextScreen& next_screen);
+
+// The same with the given ways out of the launcher (the one above uses the
+// system's).
+void show_launcher_grid(TileTextureSlots textures, NextScreen& next_screen,
+                        const ExternalActions& external);

@@ -1,0 +1,13 @@
+#pragma once
+// The tiles' fallback emoji. Three of them lie beyond U+FFFF, which the
+// toolkit's 16-bit font atlas cannot hold, so every emoji is drawn from the
+// built-in Symbola font into a small texture of its own instead.
+#include <imgui.h>
+
+#include <string_view>
+
+// Draws the glyph of `code_point` as a label `points` high in `colour`,
+// centred in the available width, as the toolkit would draw one character of
+// text, and records it as a label whose text is `utf8`. The glyph's texture is made on first use
+// and kept for the life of the toolkit's context.
+void emoji_label(std::string_view utf8, char32_t code_point, float points, ImU32 colour);

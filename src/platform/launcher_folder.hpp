@@ -1,0 +1,8 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+
+// The folder that holds the running launcher's executable, as an absolute
+// path. Taken from the operating system's path of the executable, never from
+// the working directory. Nothing when the system cannot tell.
+std::optional<std::filesystem::path> launcher_folder();
