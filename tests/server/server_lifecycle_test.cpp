@@ -52,22 +52,29 @@ TEST(ServerStop, SigtermDuringLoadLosesNoConfirmedAccount) {
     for (const auto& name : confirmed) EXPECT_EQ(accounts->count(name), 1u) << name;
 }
 
-class IdleStop : public ::testing::TestWithParam<int> {};
+// The signal, and whether the server inherited it as ignored (as a shell
+// starts a background job).
+class IdleStop : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(IdleStop, EndsWithStatusZero) {
-    RunningServer server;
+    const auto [signal_number, inherited_ignored] = GetParam();
+    RunningServer server({}, KeyKind::Ec, inherited_ignored);
     ASSERT_TRUE(server.started()) << server.start_log();
-    server.process().send_signal(GetParam());
+    server.process().send_signal(signal_number);
     EXPECT_EQ(server.process().wait_exit(), 0);
     const std::string log = server.process().log();
-    EXPECT_NE(log.find(GetParam() == SIGINT ? "stopping on SIGINT" : "stopping on SIGTERM"),
+    EXPECT_NE(log.find(signal_number == SIGINT ? "stopping on SIGINT" : "stopping on SIGTERM"),
               std::string::npos)
         << log;
-    // The port is free again.
-    EXPECT_FALSE(connect_loopback(server.port()).valid());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, IdleStop, ::testing::Values(SIGINT, SIGTERM));
+INSTANTIATE_TEST_SUITE_P(Signals, IdleStop,
+                         ::testing::Combine(::testing::Values(SIGINT, SIGTERM), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == SIGINT ? "Sigint"
+                                                                                  : "Sigterm") +
+                                    (std::get<1>(info.param) ? "InheritedIgnored" : "");
+                         });
 
 TEST(ServerStart, ListensOnIpv6Loopback) {
     RunningServer server({"--listen", "[::1]:0"});

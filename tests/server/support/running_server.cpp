@@ -1,6 +1,7 @@
 #include "support/running_server.hpp"
 
-RunningServer::RunningServer(std::vector<std::string> extra_arguments, KeyKind key_kind)
+RunningServer::RunningServer(std::vector<std::string> extra_arguments, KeyKind key_kind,
+                             bool inherit_ignored_stop_signals)
     : db_path_(dir_.path() / "accounts.db") {
     const TestIdentity identity = make_test_identity(dir_.path(), key_kind);
     if (identity.cert_der_bytes.empty()) return;
@@ -9,5 +10,5 @@ RunningServer::RunningServer(std::vector<std::string> extra_arguments, KeyKind k
         "--listen", "127.0.0.1:0",    "--db",        db_path_, "--cert",       identity.cert_der,
         "--key",    identity.key_pem, "--hash-cost", "min",    "--timeout-ms", "10000"};
     arguments.insert(arguments.end(), extra_arguments.begin(), extra_arguments.end());
-    process_ = ServerProcess::start(arguments, &start_log_);
+    process_ = ServerProcess::start(arguments, &start_log_, inherit_ignored_stop_signals);
 }

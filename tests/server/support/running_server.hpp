@@ -16,7 +16,8 @@ class RunningServer {
   public:
     // `extra_arguments` come after the defaults and so override them.
     explicit RunningServer(std::vector<std::string> extra_arguments = {},
-                           KeyKind key_kind = KeyKind::Ec);
+                           KeyKind key_kind = KeyKind::Ec,
+                           bool inherit_ignored_stop_signals = false);
 
     bool started() const { return process_ != nullptr; }
     std::uint16_t port() const { return process_->port(); }

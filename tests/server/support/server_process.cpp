@@ -17,7 +17,8 @@ using Clock = std::chrono::steady_clock;
 
 // Spawns the server with stdout and stderr on a new pipe; returns the pid and
 // the pipe's reading end (close-on-exec, so no other child keeps it open).
-std::optional<std::pair<pid_t, int>> spawn_server(const std::vector<std::string>& arguments) {
+std::optional<std::pair<pid_t, int>> spawn_server(const std::vector<std::string>& arguments,
+                                                  bool ignore_stop_signals = false) {
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0) return std::nullopt;
     std::vector<std::string> argv_storage{ZELQUIN_ACCOUNT_SERVER_BINARY};
@@ -31,7 +32,18 @@ std::optional<std::pair<pid_t, int>> spawn_server(const std::vector<std::string>
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDERR_FILENO);
     pid_t pid = -1;
+    struct sigaction ignore {
+    }, old_int{}, old_term{};
+    ignore.sa_handler = SIG_IGN;
+    if (ignore_stop_signals) {
+        sigaction(SIGINT, &ignore, &old_int);
+        sigaction(SIGTERM, &ignore, &old_term);
+    }
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    if (ignore_stop_signals) {
+        sigaction(SIGINT, &old_int, nullptr);
+        sigaction(SIGTERM, &old_term, nullptr);
+    }
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe_fds[1]);
     if (spawned != 0) {
@@ -70,8 +82,9 @@ std::size_t count_occurrences(std::string_view haystack, std::string_view needle
 }
 
 std::unique_ptr<ServerProcess> ServerProcess::start(const std::vector<std::string>& arguments,
-                                                    std::string* log) {
-    const auto spawned = spawn_server(arguments);
+                                                    std::string* log,
+                                                    bool inherit_ignored_stop_signals) {
+    const auto spawned = spawn_server(arguments, inherit_ignored_stop_signals);
     if (!spawned) return nullptr;
     std::unique_ptr<ServerProcess> server(new ServerProcess());
     server->pid_ = spawned->first;

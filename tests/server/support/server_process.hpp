@@ -19,8 +19,11 @@ class ServerProcess {
   public:
     // Starts the server with `arguments` and waits (bounded) until it listens.
     // Nothing when it cannot start or does not listen; `log` then holds its stderr.
+    // With `inherit_ignored_stop_signals`, the server starts with SIGINT and
+    // SIGTERM ignored, as a shell starts a background job.
     static std::unique_ptr<ServerProcess> start(const std::vector<std::string>& arguments,
-                                                std::string* log = nullptr);
+                                                std::string* log = nullptr,
+                                                bool inherit_ignored_stop_signals = false);
     ~ServerProcess();  // kills the server if it still runs
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
