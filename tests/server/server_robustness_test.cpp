@@ -174,8 +174,8 @@ TEST_F(RobustnessTest, PlainBytesInsteadOfTlsAreRefused) {
     UniqueFd plain = connect_loopback(server_->port());
     ASSERT_TRUE(plain.valid());
     const Bytes record = encode_create_account_request("Plain Name", "password");
-    Bytes frame(frame_prefix(static_cast<std::uint32_t>(record.size())).begin(),
-                frame_prefix(static_cast<std::uint32_t>(record.size())).end());
+    const auto prefix = frame_prefix(static_cast<std::uint32_t>(record.size()));
+    Bytes frame(prefix.begin(), prefix.end());
     frame.insert(frame.end(), record.begin(), record.end());
     ASSERT_EQ(::send(plain.get(), frame.data(), frame.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(frame.size()));
