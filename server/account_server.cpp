@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -146,11 +147,18 @@ int run_account_server(const ServerOptions& options) {
 
     std::vector<std::thread> workers;
     workers.reserve(options.workers);
-    for (unsigned i = 0; i < options.workers; ++i) {
-        workers.emplace_back([&queue, &settings] {
-            while (auto connection = queue.pop())
-                serve_connection(std::move(*connection), settings);
-        });
+    try {
+        for (unsigned i = 0; i < options.workers; ++i) {
+            workers.emplace_back([&queue, &settings] {
+                while (auto connection = queue.pop())
+                    serve_connection(std::move(*connection), settings);
+            });
+        }
+    } catch (const std::system_error& e) {
+        log_line(std::string("cannot start the workers: ") + e.what());
+        queue.close();
+        for (auto& worker : workers) worker.join();
+        return 1;
     }
     log_line("listening on " + local_address(listener.get()));
 
