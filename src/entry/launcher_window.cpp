@@ -152,6 +152,7 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
             }
             if (!running) break;
 
+            if (hooks && hooks->before_frame) hooks->before_frame(app);
             const double frame_start = hooks ? thread_cpu_seconds() : 0.0;
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplSDL2_NewFrame();

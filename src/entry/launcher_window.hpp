@@ -12,6 +12,8 @@ struct LauncherWindowHooks {
     // work (from the start of the frame to the draw data) in seconds. Return
     // true to close the window.
     std::function<bool(const LauncherApp& app, double ui_cpu_seconds)> after_frame;
+    // Before each frame's UI work: may change the app (e.g. request a page).
+    std::function<void(LauncherApp& app)> before_frame;
 };
 
 // Opens the launcher's window and runs its event loop until the window is

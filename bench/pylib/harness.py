@@ -1,0 +1,202 @@
+"""Process plumbing for bench/run: children with bounded waits, their CPU time
+and peak memory, a private Xvfb, the reference account server and a listener
+that never answers. Everything listens on loopback only."""
+
+import os
+import re
+import select
+import signal
+import socket
+import statistics
+import subprocess
+import tempfile
+import time
+
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+class BenchError(Exception):
+    """A benchmark could not run (not a slow result: those are only reported)."""
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def percentile(sorted_values, q):
+    if not sorted_values:
+        return float("nan")
+    return sorted_values[min(len(sorted_values) - 1, int(q * len(sorted_values)))]
+
+
+def parse_fields(line):
+    """'a=1 b=2' -> {'a': '1', 'b': '2'}"""
+    return dict(part.split("=", 1) for part in line.split() if "=" in part)
+
+
+def read_line(stream, timeout, what):
+    """One line from a child's pipe, or BenchError after `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    buffer = b""
+    fd = stream.fileno()
+    while True:
+        remaining = deadline - time.monotonic()
+        if remaining <= 0:
+            raise BenchError(f"timed out waiting for {what}")
+        ready, _, _ = select.select([fd], [], [], remaining)
+        if not ready:
+            continue
+        byte = os.read(fd, 1)
+        if not byte:
+            raise BenchError(f"{what}: the program ended first")
+        if byte == b"\n":
+            return buffer.decode(errors="replace")
+        buffer += byte
+
+
+def process_cpu_seconds(pid):
+    """User + system CPU time of a running process and all its threads."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+
+
+class Child:
+    """A started program; `finish()` reaps it with its resource usage."""
+
+    def __init__(self, argv, env=None, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL):
+        self.started_ns = time.monotonic_ns()
+        self.proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL,
+                                     stdout=stdout, stderr=stderr)
+        self.pid = self.proc.pid
+        self.rusage = None
+        self.status = None
+
+    def finish(self, timeout, what, terminate=False):
+        """Waits (at most `timeout` s) for the end; returns the exit status."""
+        if terminate:
+            self.proc.send_signal(signal.SIGTERM)
+        deadline = time.monotonic() + timeout
+        while True:
+            pid, status, rusage = os.wait4(self.pid, os.WNOHANG)
+            if pid == self.pid:
+                break
+            if time.monotonic() > deadline:
+                self.proc.kill()
+                os.wait4(self.pid, 0)
+                raise BenchError(f"{what} did not end within {timeout} s")
+            time.sleep(0.005)
+        self.status = os.waitstatus_to_exitcode(status)
+        self.proc.returncode = self.status  # reaped here, not by Popen
+        self.rusage = rusage
+        return self.status
+
+    def exited(self):
+        """True once the program has ended (it stays unreaped for finish())."""
+        if self.status is not None:
+            return True
+        info = os.waitid(os.P_PID, self.pid, os.WEXITED | os.WNOHANG | os.WNOWAIT)
+        return info is not None
+
+    def peak_rss_mib(self):
+        return self.rusage.ru_maxrss / 1024.0
+
+    def kill(self):
+        if self.status is None:
+            try:
+                self.proc.kill()
+                self.finish(10, "a killed program")
+            except (ProcessLookupError, BenchError):
+                pass
+
+
+class Xvfb:
+    """A private X server on a display number it picks itself."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        try:
+            ready, _, _ = select.select([read_end], [], [], 20)
+            number = os.read(read_end, 64).decode().strip() if ready else ""
+        finally:
+            os.close(read_end)
+        if not number:
+            self.close()
+            raise BenchError("Xvfb did not start")
+        self.display = f":{number}"
+
+    def env(self, **extra):
+        env = dict(os.environ, DISPLAY=self.display)
+        env.pop("WAYLAND_DISPLAY", None)
+        env.update({k: str(v) for k, v in extra.items()})
+        return env
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+class AccountServer:
+    """The reference server on an ephemeral loopback port with a fresh database."""
+
+    def __init__(self, binary, source_dir, hash_cost, db_dir):
+        self.db_dir = tempfile.mkdtemp(prefix="zelquin-bench-db-", dir=db_dir)
+        self.log_path = os.path.join(self.db_dir, "server.log")
+        with open(self.log_path, "wb") as log:
+            self.child = Child(
+                [binary, "--listen", "127.0.0.1:0",
+                 "--db", os.path.join(self.db_dir, "accounts.db"),
+                 "--cert", os.path.join(source_dir, "assets/account_server_cert.der"),
+                 "--key", os.path.join(source_dir, "assets/dev_server_key.pem"),
+                 "--hash-cost", hash_cost],
+                stdout=subprocess.DEVNULL, stderr=log)
+        self.pid = self.child.pid
+        deadline = time.monotonic() + 20
+        while True:
+            with open(self.log_path, errors="replace") as log:
+                match = re.search(r"listening on 127\.0\.0\.1:(\d+)", log.read())
+            if match:
+                self.port = int(match.group(1))
+                break
+            if self.child.exited() or time.monotonic() > deadline:
+                self.close()
+                raise BenchError("the account server did not start")
+            time.sleep(0.01)
+
+    def cpu_seconds(self):
+        return process_cpu_seconds(self.pid)
+
+    def close(self):
+        if self.child.status is None:
+            try:
+                self.child.finish(20, "the account server", terminate=True)
+            except BenchError:
+                pass
+        for name in os.listdir(self.db_dir):
+            os.unlink(os.path.join(self.db_dir, name))
+        os.rmdir(self.db_dir)
+
+
+class StalledListener:
+    """Accepts TCP connections in the kernel's backlog and never reads or
+    answers: every TLS handshake against it waits for its deadline."""
+
+    def __init__(self):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen(256)
+        self.port = self.sock.getsockname()[1]
+
+    def close(self):
+        self.sock.close()

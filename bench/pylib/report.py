@@ -1,0 +1,116 @@
+"""The table bench/run prints: every figure next to its floor and the ratio."""
+
+import datetime
+import os
+import platform
+
+FRAME_PAGES = ["launcher", "account-menu", "create-account", "change-password",
+               "create-account, 50 hanging"]
+
+
+def cpu_model():
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                return line.split(":", 1)[1].strip()
+    return platform.processor() or "unknown"
+
+
+def machine_description(results, quick):
+    load = results.get("load", os.getloadavg())
+    lines = [
+        f"Machine: {len(os.sched_getaffinity(0))} CPUs ({cpu_model()}), Linux "
+        f"{platform.release()}, OpenGL renderer \"{results['startup']['renderer']}\" "
+        "under Xvfb; load average before the run "
+        f"{load[0]:.2f}.",
+        f"Run: {datetime.datetime.now().strftime('%Y-%m-%d %H:%M')}, `bench/run"
+        f"{' --quick' if quick else ''}`.",
+    ]
+    if quick:
+        lines.append("QUICK RUN: tiny counts, the figures below mean nothing.")
+    return "\n".join(lines)
+
+
+def ms(seconds):
+    return f"{seconds * 1e3:.1f} ms"
+
+
+def us(seconds):
+    return f"{seconds * 1e6:.0f} µs"
+
+
+def times(ratio):
+    return f"{ratio:.2f}×"
+
+
+def row(*cells):
+    return "| " + " | ".join(str(c) for c in cells) + " |"
+
+
+def frame_figures(benchmarks, page):
+    for name, b in benchmarks.items():
+        if name.split("/")[0] == page:
+            return b["p50_us"], b["p99_us"]
+    return float("nan"), float("nan")
+
+
+def table(results, settings):
+    s, idle, ex, server = (results["startup"], results["idle"], results["exchanges"],
+                           results["server"])
+    pairs = f"median of {s['pairs']} alternating pairs"
+    out = [row("Measure", "Launcher", "Floor", "Ratio"), row("---", "---:", "---:", "---:")]
+
+    out.append(row(f"Start-up wall time to the first frame with all four tile pictures "
+                   f"(floor: bare SDL2 + GL window, first swap; {pairs})",
+                   ms(s["wall"]["launcher"]), ms(s["wall"]["floor"]), times(s["wall"]["ratio"])))
+    out.append(row("Start-up CPU time, same runs", ms(s["cpu"]["launcher"]),
+                   ms(s["cpu"]["floor"]), times(s["cpu"]["ratio"])))
+    out.append(row("Peak RSS, start-up runs", f"{s['rss']['launcher']:.1f} MiB",
+                   f"{s['rss']['floor']:.1f} MiB", times(s["rss"]["ratio"])))
+    spin = idle["spinner"]
+    out.append(row("Peak RSS, create-account page with a request waiting",
+                   f"{spin['rss']:.1f} MiB", f"{s['rss']['floor']:.1f} MiB",
+                   times(spin["rss"] / s["rss"]["floor"])))
+
+    seconds = settings["idle_seconds"]
+    for page in window_bench_pages(idle):
+        r = idle[page]
+        label = ("request waiting on a stalled server (spinner), create-account page"
+                 if page == "spinner" else f"{page} page, nothing in flight")
+        out.append(row(f"Idle {seconds:g} s: {label}",
+                       f"{r['frames']} frames, {ms(r['cpu'])} CPU", "0 frames, 0 ms CPU", "—"))
+
+    for page in FRAME_PAGES:
+        p50, p99 = frame_figures(results["frames"], page)
+        out.append(row(f"UI CPU of one frame, p50 / p99: {page} (headless)",
+                       f"{p50:.0f} / {p99:.0f} µs", "— (budget 500 µs)",
+                       f"{p50 / 500:.2f} / {p99 / 500:.2f} of budget"))
+    out.append(row("UI CPU of one frame, p50 / p99: spinner frames in the real window",
+                   f"{us(spin['ui_p50'])} / {us(spin['ui_p99'])}", "— (budget 500 µs)",
+                   f"{spin['ui_p50'] / 5e-4:.2f} / {spin['ui_p99'] / 5e-4:.2f} of budget"))
+
+    exchange_note = (f"(server at --hash-cost min; {ex['pairs']} alternating pairs of "
+                     f"{ex['count']} exchanges, median ratio)")
+    out.append(row(f"Exchanges per second: create_account() vs bare OpenSSL loop {exchange_note}",
+                   f"{ex['rate']['launcher']:.0f}/s", f"{ex['rate']['floor']:.0f}/s",
+                   times(ex["rate"]["ratio"])))
+    out.append(row("Client CPU per exchange, same runs", us(ex["cpu_per"]["launcher"]),
+                   us(ex["cpu_per"]["floor"]), times(ex["cpu_per"]["ratio"])))
+
+    for clients in sorted({c for _, c in server}):
+        r = server[("interactive", clients)]
+        m = server[("min", clients)]
+        out.append(row(f"Server: accounts created per second, {clients} concurrent "
+                       f"client{'s' if clients > 1 else ''} (interactive hashing; "
+                       f"{r['count']} accounts)",
+                       f"{r['rate']:.1f}/s, {ms(r['server_cpu_per'])} CPU each",
+                       f"{m['rate']:.0f}/s at --hash-cost min, {ms(m['server_cpu_per'])} each",
+                       f"hashing {r['hash_share'] * 100:.0f}% of server CPU"))
+
+    for name, b in results["protocol"].items():
+        out.append(row(f"Protocol record: {name}", f"{b['real_time']:.0f} ns", "—", "—"))
+    return "\n".join(out)
+
+
+def window_bench_pages(idle):
+    return [p for p in idle if p != "spinner"] + ["spinner"]
