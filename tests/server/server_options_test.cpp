@@ -78,6 +78,10 @@ struct BadCommandLine {
     const char* error_mentions;
 };
 
+void PrintTo(const BadCommandLine& c, std::ostream* os) {
+    for (const auto argument : c.arguments) *os << argument << ' ';
+}
+
 class RefusedCommandLine : public ::testing::TestWithParam<BadCommandLine> {};
 
 TEST_P(RefusedCommandLine, NamesTheProblem) {
