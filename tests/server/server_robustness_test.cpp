@@ -132,6 +132,30 @@ TEST_F(RobustnessTest, StalledClientsAreDroppedWhileOthersAreServed) {
     EXPECT_EQ(accounts->count("Half Frame"), 0u);
 }
 
+TEST_F(RobustnessTest, ConnectionsBeyondTheWorkersAndTheQueueAreClosedAtOnce) {
+    start({"--workers", "1", "--queue", "1", "--timeout-ms", "2000"});
+    // A finished handshake shows that the one worker has taken this connection.
+    auto busy_worker = TlsTestConnection::open(server_->port(), server_->client());
+    ASSERT_TRUE(busy_worker);
+    UniqueFd queued = connect_loopback(server_->port());
+    ASSERT_TRUE(queued.valid());
+    UniqueFd refused = connect_loopback(server_->port());
+    ASSERT_TRUE(refused.valid());
+
+    const auto refused_end = read_until_closed(refused.get());
+    ASSERT_TRUE(refused_end);
+    EXPECT_TRUE(refused_end->empty());
+    EXPECT_TRUE(still_open(queued.get()));
+    EXPECT_TRUE(server_->process().wait_for_log("outcome=busy"));
+    EXPECT_EQ(count_occurrences(server_->process().log(), "outcome=busy"), 1u);
+
+    // Once the stalled ones are dropped, the server serves again.
+    EXPECT_TRUE(busy_worker->closed_without_data());
+    const auto reply = create("After The Rush", "password");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->message, "Account created");
+}
+
 std::optional<long> peak_resident_kib(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
