@@ -151,6 +151,9 @@ TEST_F(RobustnessTest, ConnectionsBeyondTheWorkersAndTheQueueAreClosedAtOnce) {
 
     // Once the stalled ones are dropped, the server serves again.
     EXPECT_TRUE(busy_worker->closed_without_data());
+    const auto queued_end = read_until_closed(queued.get());
+    ASSERT_TRUE(queued_end);
+    EXPECT_TRUE(queued_end->empty());
     const auto reply = create("After The Rush", "password");
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->message, "Account created");

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <csignal>
 #include <utility>
 
 namespace {
@@ -37,6 +38,9 @@ SSL_CTX* make_client_context(const TlsClientConfig& config) {
 }  // namespace
 
 UniqueFd connect_loopback(std::uint16_t port) {
+    // A server that closes first must fail the write, not end the test.
+    static const bool sigpipe_ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+    (void)sigpipe_ignored;
     UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!socket.valid()) return socket;
     const timeval limit{20, 0};
