@@ -67,10 +67,11 @@ std::string local_address(int socket) {
     return format_socket_address(address);
 }
 
-// Accepts every pending connection. Refuses (closes) what the queue cannot
-// take. Returns false when the process is out of descriptors.
+// Accepts the pending connections, a batch at a time so that a flood of
+// them cannot hold off a stop request. Refuses (closes) what the queue
+// cannot take. Returns false when the process is out of descriptors.
 bool accept_pending(int listener, ConnectionQueue& queue) {
-    for (;;) {
+    for (int batch = 0; batch < 64; ++batch) {
         SocketAddress peer;
         peer.length = sizeof peer.storage;
         UniqueFd socket(accept4(listener, reinterpret_cast<sockaddr*>(&peer.storage), &peer.length,
@@ -85,6 +86,7 @@ bool accept_pending(int listener, ConnectionQueue& queue) {
                                       std::chrono::steady_clock::now()};
         if (!queue.try_push(connection)) log_request("unknown", "busy", connection.peer);
     }
+    return true;  // the rest after a look at the stop signals
 }
 
 enum class LoopEvent { Stop, Accept, Idle };
