@@ -40,6 +40,12 @@ bool register_focusable(ImGuiID id) {
 }
 
 void set_focus(ImGuiID id) { g_focused = id; }
+
+void reset_focus() {
+    g_focused = 0;
+    g_order_current.clear();
+    g_order_last.clear();
+}
 ImGuiID focused_id() { return g_focused; }
 
 bool activation_key_pressed() {

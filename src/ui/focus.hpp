@@ -23,6 +23,8 @@ void begin_focus_frame();
 // Adds a focusable widget in drawing order; true when it holds the focus.
 bool register_focusable(ImGuiID id);
 void set_focus(ImGuiID id);
+// Forgets the focus and the order (a new GUI context starts without either).
+void reset_focus();
 ImGuiID focused_id();
 
 // Enter or Space pressed this frame (for the focused button).

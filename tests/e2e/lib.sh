@@ -45,8 +45,8 @@ start_launcher() {
     env "$@" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" "$LAUNCHER" \
         >"$E2E_TMP/launcher.out" 2>"$E2E_TMP/launcher.err" &
     LAUNCHER_PID=$!
-    WINDOW_ID=$(xdotool search --sync --onlyvisible --name '^Zelquin Launcher$' | head -n 1) ||
-        fail "no launcher window"
+    WINDOW_ID=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zelquin Launcher$' | head -n 1) ||
+        fail "no launcher window: $(cat "$E2E_TMP/launcher.err")"
     [ -n "$WINDOW_ID" ] || fail "no launcher window"
     settle
 }
@@ -80,8 +80,9 @@ count_colour() {
     local file=$1 colour=$2 crop=${3:-}
     local args=("$file")
     [ -n "$crop" ] && args+=(-crop "$crop" +repage)
-    "$CONVERT" "${args[@]}" -fuzz 2% -fill white -opaque "rgb($colour)" -fill black +opaque white \
-        -format "%[fx:int(mean*w*h+0.5)]" info:
+    # Pixels of the colour become transparent; the alpha channel then counts them.
+    "$CONVERT" "${args[@]}" -alpha set -fuzz 2% -transparent "rgb($colour)" -alpha extract \
+        -format "%[fx:int((1-mean)*w*h+0.5)]" info:
 }
 
 # click X Y: a primary click at window coordinates.

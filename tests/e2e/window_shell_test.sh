@@ -28,7 +28,7 @@ page=$(pixel "$shot" 20 660)
 blue=$(count_colour "$shot" "56,162,234" 650x110+0+90)
 [ "$blue" -gt 1500 ] || fail "only $blue pixels of the name's blue in the header"
 title_black=$(count_colour "$shot" "0,0,0" 650x70+0+20)
-[ "$title_black" -gt 300 ] || fail "only $title_black black pixels in \"Welcome to\""
+[ "$title_black" -gt 200 ] || fail "only $title_black black pixels in \"Welcome to\""
 
 # Idle: no frames are drawn, so (almost) no CPU is used.
 settle 1

@@ -49,6 +49,7 @@ HeadlessUi::HeadlessUi(ImVec2 display) : context_(ImGui::CreateContext()) {
     io.KeyMap[ImGuiKey_Y] = 28;
     io.KeyMap[ImGuiKey_Z] = 29;
     ui::install_focus_keys();
+    ui::reset_focus();
     ui::set_texture_backend(&textures_);
     io.MousePos = {-1.f, -1.f};
 }
