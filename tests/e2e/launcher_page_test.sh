@@ -60,6 +60,7 @@ wait_for_lines() {  # FILE COUNT: up to 20 s
 start_xvfb
 cd "$E2E_TMP/elsewhere"  # not the program's folder
 start_launcher PATH="$E2E_TMP/opener:$PATH"
+kill -0 "$LAUNCHER_PID" 2>/dev/null || fail "the launcher ended: $(tail -n 3 "$E2E_TMP/launcher.err")"
 shot=$(screenshot launcher_page)
 
 # Each tile: name, its quarter of the page below the header, accent colour,
