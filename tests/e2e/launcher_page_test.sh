@@ -61,7 +61,13 @@ start_xvfb
 cd "$E2E_TMP/elsewhere"  # not the program's folder
 start_launcher PATH="$E2E_TMP/opener:$PATH"
 kill -0 "$LAUNCHER_PID" 2>/dev/null || fail "the launcher ended: $(tail -n 3 "$E2E_TMP/launcher.err")"
-shot=$(screenshot launcher_page)
+# The first frame decodes all four pictures (slow in a sanitizer build): wait
+# until the page is on screen.
+for _ in $(seq 60); do
+    shot=$(screenshot launcher_page)
+    [ "$(count_near "$shot" "255,153,0" 325x240+0+180 3)" -gt 4000 ] && break
+    sleep 0.5
+done
 
 # Each tile: name, its quarter of the page below the header, accent colour,
 # a colour of its picture.
