@@ -7,6 +7,10 @@
 // library's frame in the allocation's stack, stacks are unwound in full
 // (SDL_image is built without frame pointers).
 
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:IMG_LoadSizedSVG_RW\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:IMG_LoadSizedSVG_RW\n";
+}
