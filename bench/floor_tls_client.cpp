@@ -98,6 +98,10 @@ bool exchange(SSL_CTX* ctx, std::uint16_t port, const std::string& frame) {
     const timeval limit{30, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    // The handshake's last flight and the request go out as two writes: without
+    // this, Nagle's algorithm holds the request until the server's delayed ACK.
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     bool succeeded = false;
     SSL* ssl = nullptr;
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&

@@ -72,7 +72,7 @@ def server_throughput(bins, cert, concurrencies, seconds, db_dir):
             warm = run_loop(bins["bench-floor-tls"], server.port, 3, cert=cert)
             for clients in concurrencies:
                 # Sized from the warm-up so that each run lasts about `seconds`.
-                count = max(2 * clients, int(seconds * warm["rate"] * min(clients, 2)))
+                count = max(clients, int(seconds * warm["rate"] * min(clients, 2)))
                 cpu_before = server.cpu_seconds()
                 run = run_loop(bins["bench-floor-tls"], server.port, count, clients, cert=cert)
                 cpu = server.cpu_seconds() - cpu_before

@@ -107,6 +107,10 @@ def table(results, settings):
                        f"{m['rate']:.0f}/s at --hash-cost min, {ms(m['server_cpu_per'])} each",
                        f"hashing {r['hash_share'] * 100:.0f}% of server CPU"))
 
+    for name, b in results["pictures"].items():
+        out.append(row(f"Tile picture to pixels, in the first launcher frame: "
+                       f"{name.split('/')[-1]}", f"{b['cpu_time']:.2f} {b['time_unit']} CPU",
+                       "—", "—"))
     for name, b in results["protocol"].items():
         out.append(row(f"Protocol record: {name}", f"{b['real_time']:.0f} ns", "—", "—"))
     return "\n".join(out)
