@@ -10,6 +10,7 @@ namespace {
 std::vector<ImGuiID> g_order_current;
 std::vector<ImGuiID> g_order_last;
 ImGuiID g_focused = 0;
+bool g_ring_visible = false;  // the focus moved by keyboard, so show where it is
 
 bool key_pressed(int index) { return ImGui::IsKeyPressed(index, true); }
 }  // namespace
@@ -30,6 +31,7 @@ void begin_focus_frame() {
         index = (it - g_order_last.begin() + (backwards ? n - 1 : 1)) % n;
     }
     g_focused = g_order_last[static_cast<std::size_t>(index)];
+    g_ring_visible = true;
     // Leaving a text field: end its editing so the keys go to the new focus.
     if (ImGui::GetActiveID() != 0 && ImGui::GetActiveID() != g_focused) ImGui::ClearActiveID();
 }
@@ -39,10 +41,16 @@ bool register_focusable(ImGuiID id) {
     return g_focused == id;
 }
 
-void set_focus(ImGuiID id) { g_focused = id; }
+void set_focus(ImGuiID id) {
+    if (id != g_focused) g_ring_visible = false;  // moved by the pointer
+    g_focused = id;
+}
+
+bool focus_ring_visible() { return g_ring_visible; }
 
 void reset_focus() {
     g_focused = 0;
+    g_ring_visible = false;
     g_order_current.clear();
     g_order_last.clear();
 }

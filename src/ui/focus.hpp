@@ -26,6 +26,8 @@ void set_focus(ImGuiID id);
 // Forgets the focus and the order (a new GUI context starts without either).
 void reset_focus();
 ImGuiID focused_id();
+// True while the focus was last moved by the keyboard: only then is it marked.
+bool focus_ring_visible();
 
 // Enter or Space pressed this frame (for the focused button).
 bool activation_key_pressed();

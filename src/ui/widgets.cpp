@@ -29,6 +29,7 @@ float available_width() { return std::max(ImGui::GetContentRegionAvail().x, 1.f)
 ImGuiID g_selected_label = 0;
 
 void draw_focus_ring(ImVec2 min, ImVec2 max, float radius) {
+    if (!focus_ring_visible()) return;
     ImGui::GetWindowDrawList()->AddRect({min.x - 2, min.y - 2}, {max.x + 2, max.y + 2},
                                         rgb(0, 83, 125), radius + 2, 0, 2.f);
 }

@@ -167,3 +167,29 @@ TEST(KeyboardFocus, TabReachesAButtonAndEnterOrSpaceActivatesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KeyboardFocus, RingMarksKeyboardFocusOnlyNotAPointerClick) {
+    HeadlessUi ui;
+    LauncherApp app;
+    app.next_screen = Screen{Screen::AccountMenu{}};
+    ui.frame(app);
+    ui.press_key(app, ui::TAB_KEY_INDEX);
+    EXPECT_NE(ui::focused_id(), 0u);
+    EXPECT_TRUE(ui::focus_ring_visible());
+    // A click moves the focus to the clicked button without marking it.
+    const ImGuiID back = ui.get(Role::Button, "\xE2\x97\x80 Back").id;
+    const auto& target = ui.get(Role::Button, "\xE2\x97\x80 Back");
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = {(target.min.x + target.max.x) / 2, (target.min.y + target.max.y) / 2};
+    ui.frame(app);
+    io.MouseDown[0] = true;
+    ui.frame(app);
+    EXPECT_EQ(ui::focused_id(), back);
+    EXPECT_FALSE(ui::focus_ring_visible());
+    io.MouseDown[0] = false;
+    ui.frame(app);
+}
+
+}  // namespace
