@@ -17,6 +17,7 @@
 // Report file:
 //   pictures_ns=<monotonic> pictures_cpu_ns=<process CPU>   (when the four pictures were shown)
 //   frame <monotonic ns> <UI CPU ns> <page>                 (one line per frame drawn)
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "account_client/endpoint.hpp"

@@ -55,10 +55,24 @@ def read_line(stream, timeout, what):
 
 
 def process_cpu_seconds(pid):
-    """User + system CPU time of a running process and all its threads."""
+    """User + system CPU time of a running process and all its threads,
+    including threads that have ended (clock-tick resolution)."""
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+
+
+def live_threads_cpu_seconds(pid):
+    """CPU time of the threads a process has now, in nanoseconds' resolution
+    (/proc/PID/task/*/schedstat); for spans over which no thread ends."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total / 1e9
 
 
 class Child:

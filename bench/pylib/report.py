@@ -77,8 +77,10 @@ def table(results, settings):
         r = idle[page]
         label = ("request waiting on a stalled server (spinner), create-account page"
                  if page == "spinner" else f"{page} page, nothing in flight")
+        per_frame = f" ({ms(r['cpu'] / r['frames'])} per frame)" if r["frames"] else ""
         out.append(row(f"Idle {seconds:g} s: {label}",
-                       f"{r['frames']} frames, {ms(r['cpu'])} CPU", "0 frames, 0 ms CPU", "—"))
+                       f"{r['frames']} frames, {ms(r['cpu'])} CPU{per_frame}",
+                       "0 frames, 0 ms CPU", "—"))
 
     for page in FRAME_PAGES:
         p50, p99 = frame_figures(results["frames"], page)

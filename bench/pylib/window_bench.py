@@ -8,7 +8,7 @@ import tempfile
 import time
 
 from harness import (BenchError, Child, StalledListener, median, parse_fields, percentile,
-                     process_cpu_seconds, read_line)
+                     live_threads_cpu_seconds, read_line)
 
 PAGES = ["launcher", "account-menu", "create-account", "change-password"]
 
@@ -103,9 +103,9 @@ def idle_run(bins, xvfb, page, seconds, settle, request_port=None):
                 subprocess.run(["xdotool", "mousemove", "--window", window_id(xvfb), x, y,
                                 "click", "1"], env=xvfb.env(), check=True, timeout=30)
             time.sleep(settle)
-            start_ns, start_cpu = time.monotonic_ns(), process_cpu_seconds(child.pid)
+            start_ns, start_cpu = time.monotonic_ns(), live_threads_cpu_seconds(child.pid)
             time.sleep(seconds)
-            end_ns, end_cpu = time.monotonic_ns(), process_cpu_seconds(child.pid)
+            end_ns, end_cpu = time.monotonic_ns(), live_threads_cpu_seconds(child.pid)
             if child.finish(30, f"the launcher on the {page} page", terminate=True) != 0:
                 raise BenchError(f"the launcher ended with status {child.status}")
         finally:
