@@ -5,7 +5,10 @@
 // frame, reads one reply frame and closes. The TLS context is made once.
 //
 //   bench-floor-tls --port P --cert account_server_cert.der --count N
-//                   [--threads T] [--prefix NAME]
+//                   [--threads T] [--prefix NAME] [--nagle 1] [--fresh-context 1]
+// --nagle 1 leaves Nagle's algorithm on; --fresh-context 1 builds the TLS
+// context (and parses the certificate) for every exchange. Both exist to
+// explain where a client loses against this floor.
 // Output (stdout, one line):
 //   exchanges=N succeeded=K wall_ns=W cpu_ns=C   (both over the loop only)
 #include <arpa/inet.h>
@@ -34,14 +37,19 @@
 
 namespace {
 
-SSL_CTX* make_context(const std::string& cert_path) {
-    std::ifstream in(cert_path, std::ios::binary);
-    const std::vector<unsigned char> der{std::istreambuf_iterator<char>(in),
-                                         std::istreambuf_iterator<char>()};
+std::vector<unsigned char> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+SSL_CTX* make_context(const std::vector<unsigned char>& der) {
     const unsigned char* p = der.data();
     X509* anchor = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
-    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-    if (!anchor || !ctx) return nullptr;
+    SSL_CTX* ctx = anchor ? SSL_CTX_new(TLS_client_method()) : nullptr;
+    if (!ctx) {
+        X509_free(anchor);
+        return nullptr;
+    }
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
     SSL_CTX_set_max_proto_version(ctx, TLS1_3_VERSION);
     SSL_CTX_set_ciphersuites(
@@ -87,12 +95,17 @@ bool read_exactly(SSL* ssl, unsigned char* out, std::size_t size) {
 }
 
 // One exchange; true when the server answered with success.
-bool exchange(SSL_CTX* ctx, std::uint16_t port, const std::string& frame) {
+struct LoopOptions {
+    std::uint16_t port;
+    bool nagle;
+};
+
+bool exchange(SSL_CTX* ctx, const LoopOptions& options, const std::string& frame) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(port);
+    address.sin_port = htons(options.port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     // Bounded: a server that stops answering ends the exchange, not the loop.
     const timeval limit{30, 0};
@@ -101,7 +114,7 @@ bool exchange(SSL_CTX* ctx, std::uint16_t port, const std::string& frame) {
     // The handshake's last flight and the request go out as two writes: without
     // this, Nagle's algorithm holds the request until the server's delayed ACK.
     const int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (!options.nagle) setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     bool succeeded = false;
     SSL* ssl = nullptr;
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
@@ -130,10 +143,12 @@ bool exchange(SSL_CTX* ctx, std::uint16_t port, const std::string& frame) {
 
 int main(int argc, char** argv) {
     const auto port = static_cast<std::uint16_t>(bench::arg_number(argc, argv, "--port", 0));
-    const std::string cert = bench::arg_text(argc, argv, "--cert", "");
+    const std::vector<unsigned char> cert = read_file(bench::arg_text(argc, argv, "--cert", ""));
     const long count = bench::arg_number(argc, argv, "--count", 100);
     const long threads = std::max(1L, bench::arg_number(argc, argv, "--threads", 1));
     const std::string prefix = bench::arg_text(argc, argv, "--prefix", "floor");
+    const LoopOptions options{port, bench::arg_number(argc, argv, "--nagle", 0) == 1};
+    const bool fresh_context = bench::arg_number(argc, argv, "--fresh-context", 0) == 1;
     SSL_CTX* ctx = make_context(cert);
     if (port == 0 || !ctx) {
         std::fprintf(stderr, "bench-floor-tls: need --port and a readable DER --cert\n");
@@ -149,7 +164,9 @@ int main(int argc, char** argv) {
             for (long i; (i = next.fetch_add(1)) < count;) {
                 const std::string frame =
                     request_frame(bench::account_name(prefix, i), bench::ACCOUNT_PASSWORD);
-                if (exchange(ctx, port, frame)) succeeded.fetch_add(1);
+                SSL_CTX* used = fresh_context ? make_context(cert) : ctx;
+                if (used && exchange(used, options, frame)) succeeded.fetch_add(1);
+                if (used != ctx) SSL_CTX_free(used);
             }
         });
     for (auto& w : workers) w.join();
