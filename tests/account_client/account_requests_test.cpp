@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "build_config.hpp"
-#include "tls_test_server.hpp"
+#include "support/tls_test_server.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "account_client/account_requests.hpp"
 #include "build_config.hpp"
-#include "tls_test_server.hpp"
+#include "support/tls_test_server.hpp"
 
 namespace {
 

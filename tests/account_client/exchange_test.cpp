@@ -13,7 +13,7 @@
 #include "account_client/account_connection.hpp"
 #include "account_client/account_requests.hpp"
 #include "largest_allocation.hpp"
-#include "tls_test_server.hpp"
+#include "support/tls_test_server.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "account_client/account_requests.hpp"
 #include "account_client/server_name.hpp"
 #include "account_client/tcp_connect.hpp"
-#include "tls_test_server.hpp"
+#include "support/tls_test_server.hpp"
 
 namespace {
 

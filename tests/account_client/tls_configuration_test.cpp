@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "account_client/account_requests.hpp"
-#include "tls_test_server.hpp"
+#include "support/tls_test_server.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "test_certificates.hpp"
+#include "support/test_certificates.hpp"
 
 #include <openssl/bn.h>
 #include <openssl/pem.h>
@@ -6,6 +6,7 @@
 #include <openssl/x509v3.h>
 
 #include <cstdio>
+#include <fstream>
 #include <stdexcept>
 
 namespace {
@@ -65,6 +66,14 @@ TestIdentity make_certificate(const CertificateFields& fields, KeyPtr key, X509*
     return {std::move(certificate), std::move(key)};
 }
 
+template <class Write>
+void write_pem(const std::filesystem::path& path, Write write) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    require(file != nullptr, "open a PEM file");
+    const bool written = write(file) == 1;
+    require(std::fclose(file) == 0 && written, "write a PEM file");
+}
+
 }  // namespace
 
 KeyPtr make_key(KeyType type) {
@@ -102,4 +111,23 @@ KeyPtr read_pem_private_key(const std::string& path) {
     EVP_PKEY* key = PEM_read_PrivateKey(file, nullptr, nullptr, nullptr);
     std::fclose(file);
     return key ? KeyPtr(key, EvpPkeyDeleter{}) : nullptr;
+}
+
+IdentityFiles write_identity_files(const TestIdentity& identity, const std::filesystem::path& dir) {
+    IdentityFiles files{dir / "cert.pem", dir / "cert.der", dir / "key.pem", identity.der()};
+    std::ofstream der(files.cert_der, std::ios::binary);
+    der.write(reinterpret_cast<const char*>(files.cert_der_bytes.data()),
+              static_cast<std::streamsize>(files.cert_der_bytes.size()));
+    require(static_cast<bool>(der.flush()), "write the DER file");
+    write_pem(files.cert_pem,
+              [&](FILE* file) { return PEM_write_X509(file, identity.certificate.get()); });
+    write_pem(files.key_pem, [&](FILE* file) {
+        return PEM_write_PrivateKey(file, identity.key.get(), nullptr, nullptr, 0, nullptr,
+                                    nullptr);
+    });
+    return files;
+}
+
+IdentityFiles make_identity_files(const std::filesystem::path& dir, KeyType type) {
+    return write_identity_files(make_self_signed({}, make_key(type)), dir);
 }

@@ -1,4 +1,4 @@
-#include "tls_test_server.hpp"
+#include "support/tls_test_server.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -62,11 +62,11 @@ bool ssl_read_exact(SSL* ssl, unsigned char* out, std::size_t length) {
 
 }  // namespace
 
-bool ServerConnection::read_request() {
+bool ServerConnection::read_request(std::size_t length_limit) {
     unsigned char prefix[4];
     if (!ssl_read_exact(ssl_, prefix, 4)) return false;
     const std::uint32_t length = parse_frame_prefix(std::span<const unsigned char, 4>(prefix, 4));
-    if (length > 16 * 1024 * 1024) return false;
+    if (length > length_limit) return false;
     Bytes record(length);
     if (!ssl_read_exact(ssl_, record.data(), record.size())) return false;
     seen_.request = std::move(record);
@@ -152,7 +152,8 @@ TlsTestServer::TlsTestServer(ServerOptions options, ServerBehaviour behaviour)
             "getsockname");
     port_ = ntohs(options_.listen_on_ipv6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
                                           : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
-    observations_.reserve(static_cast<std::size_t>(options_.connections));
+    if (options_.connections)
+        observations_.reserve(static_cast<std::size_t>(*options_.connections));
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -164,6 +165,7 @@ TlsTestServer::~TlsTestServer() {
 }
 
 const std::vector<ServerObservations>& TlsTestServer::finish() {
+    if (!options_.connections) stop_ = true;
     if (thread_.joinable()) thread_.join();
     return observations_;
 }
@@ -177,8 +179,12 @@ void TlsTestServer::serve() {
     pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
 
     const auto give_up = std::chrono::steady_clock::now() + kAcceptTimeout;
-    while (static_cast<int>(observations_.size()) < options_.connections && !stop_ &&
-           std::chrono::steady_clock::now() < give_up) {
+    const auto more_to_serve = [&] {
+        if (!options_.connections) return true;  // until stopped
+        return static_cast<int>(observations_.size()) < *options_.connections &&
+               std::chrono::steady_clock::now() < give_up;
+    };
+    while (!stop_ && more_to_serve()) {
         pollfd entry{listener_, POLLIN, 0};
         if (::poll(&entry, 1, 20) <= 0) continue;
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);

@@ -1,12 +1,14 @@
 #pragma once
-// An in-process TLS server on a loopback ephemeral port for the client's
-// tests. It serves a fixed number of connections on a thread of its own, runs
-// a test-chosen behaviour on each, records what it saw, and stops by itself:
-// every socket operation has a time limit and the destructor ends the thread.
+// An in-process TLS server on a loopback ephemeral port for the tests of the
+// account client and the account forms. It serves connections one after
+// another on a thread of its own, runs a test-chosen behaviour on each,
+// records what it saw, and stops by itself: every socket operation has a time
+// limit and the destructor ends the thread.
 #include <openssl/ssl.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -18,17 +20,20 @@
 
 #include "account_client/endpoint.hpp"
 #include "account_client/protocol.hpp"
-#include "test_certificates.hpp"
+#include "support/test_certificates.hpp"
 
 struct ServerOptions {
     TestIdentity identity;
     std::vector<CertificatePtr> chain{};  // sent after the identity's certificate
-    int min_version = 0;                // 0: OpenSSL's default
+    int min_version = 0;                  // 0: OpenSSL's default
     int max_version = 0;
     std::string tls12_ciphers{};  // empty: OpenSSL's default list
     bool request_client_certificate = false;
     bool listen_on_ipv6 = false;  // ::1 instead of 127.0.0.1
-    int connections = 1;
+    // How many connections to serve; the server gives up waiting for them
+    // after 20 s. Nothing: every connection that comes, until the server is
+    // destroyed or finished.
+    std::optional<int> connections = 1;
 };
 
 struct ClientHelloRecord {
@@ -52,8 +57,11 @@ class ServerConnection {
   public:
     ServerConnection(SSL* ssl, ServerObservations& seen) : ssl_(ssl), seen_(seen) {}
 
-    // Reads one request frame into the observations; false when it cannot.
-    bool read_request();
+    static constexpr std::size_t kRequestLengthLimit = 16 * 1024 * 1024;
+
+    // Reads one request frame into the observations; false when it cannot or
+    // the frame announces more than `length_limit` bytes.
+    bool read_request(std::size_t length_limit = kRequestLengthLimit);
     const std::optional<Bytes>& request() const { return seen_.request; }
     bool send(std::span<const unsigned char> bytes);
     // One byte at a time with a pause before each; stops when a send fails
@@ -82,7 +90,8 @@ class TlsTestServer {
 
     std::uint16_t port() const { return port_; }
     // Waits until every connection has been served (or the server gave up
-    // waiting for them) and returns what it saw.
+    // waiting for them) and returns what it saw. A server without a count of
+    // connections takes no new ones and ends after the one it is serving.
     const std::vector<ServerObservations>& finish();
 
   private:

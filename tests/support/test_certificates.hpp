@@ -1,10 +1,13 @@
 #pragma once
-// Keys and X.509 certificates made by the tests at run time: good ones and
-// every kind of bad one the client must refuse.
+// Keys and X.509 certificates made by the tests at run time: good ones, every
+// kind of bad one a client must refuse, and throw-away server identities
+// written to files in the formats the account server reads. Every function
+// that makes something throws std::runtime_error when OpenSSL fails.
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,3 +47,15 @@ TestIdentity make_issued(const CertificateFields& fields, KeyPtr key, const Test
 
 CertificatePtr parse_der_certificate(const Bytes& der);
 KeyPtr read_pem_private_key(const std::string& path);
+
+// An identity as files in an existing folder: cert.pem, cert.der and key.pem.
+struct IdentityFiles {
+    std::filesystem::path cert_pem;
+    std::filesystem::path cert_der;
+    std::filesystem::path key_pem;
+    Bytes cert_der_bytes;  // the client's trust anchor
+};
+
+IdentityFiles write_identity_files(const TestIdentity& identity, const std::filesystem::path& dir);
+// A fresh key and a self-signed certificate for "localhost", written to `dir`.
+IdentityFiles make_identity_files(const std::filesystem::path& dir, KeyType type = KeyType::EcP256);
