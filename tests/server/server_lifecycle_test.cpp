@@ -58,7 +58,7 @@ class IdleStop : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(IdleStop, EndsWithStatusZero) {
     const auto [signal_number, inherited_ignored] = GetParam();
-    RunningServer server({}, KeyKind::Ec, inherited_ignored);
+    RunningServer server({}, KeyType::EcP256, inherited_ignored);
     ASSERT_TRUE(server.started()) << server.start_log();
     server.process().send_signal(signal_number);
     EXPECT_EQ(server.process().wait_exit(), 0);
@@ -87,7 +87,7 @@ TEST(ServerStart, ListensOnIpv6Loopback) {
 
 TEST(ServerStart, TakesAPemCertificateAsWellAsDer) {
     TempDir dir;
-    const TestIdentity identity = make_test_identity(dir.path());
+    const IdentityFiles identity = make_identity_files(dir.path());
     auto process =
         ServerProcess::start({"--listen", "127.0.0.1:0", "--db", dir.path() / "a.db", "--cert",
                               identity.cert_pem, "--key", identity.key_pem, "--hash-cost", "min"});
@@ -115,9 +115,9 @@ class ServerStartFailure : public ::testing::TestWithParam<StartFailure> {};
 
 TEST_P(ServerStartFailure, EndsWithAReason) {
     TempDir dir;
-    const TestIdentity identity = make_test_identity(dir.path());
+    const IdentityFiles identity = make_identity_files(dir.path());
     std::filesystem::create_directory(dir.path() / "other");
-    const TestIdentity other = make_test_identity(dir.path() / "other");  // another key pair
+    const IdentityFiles other = make_identity_files(dir.path() / "other");  // another key pair
     std::vector<std::string> arguments{
         "--listen",        "127.0.0.1:0", "--db",           dir.path() / "a.db", "--cert",
         identity.cert_der, "--key",       identity.key_pem, "--hash-cost",       "min"};
@@ -157,7 +157,7 @@ TEST(ServerStart, RefusesAPortInUse) {
     RunningServer first;
     ASSERT_TRUE(first.started()) << first.start_log();
     TempDir dir;
-    const TestIdentity identity = make_test_identity(dir.path());
+    const IdentityFiles identity = make_identity_files(dir.path());
     const auto run = run_server_to_end({"--listen", "127.0.0.1:" + std::to_string(first.port()),
                                         "--db", dir.path() / "a.db", "--cert", identity.cert_der,
                                         "--key", identity.key_pem});

@@ -21,8 +21,8 @@ bool still_open(int socket) {
 
 class RobustnessTest : public ::testing::Test {
   protected:
-    void start(std::vector<std::string> arguments = {}, KeyKind key_kind = KeyKind::Ec) {
-        server_ = std::make_unique<RunningServer>(std::move(arguments), key_kind);
+    void start(std::vector<std::string> arguments = {}, KeyType key_type = KeyType::EcP256) {
+        server_ = std::make_unique<RunningServer>(std::move(arguments), key_type);
         ASSERT_TRUE(server_->started()) << server_->start_log();
     }
     void TearDown() override {
@@ -223,7 +223,7 @@ TEST_F(RobustnessTest, PlainBytesInsteadOfTlsAreRefused) {
 
 struct TlsCase {
     const char* description;
-    KeyKind key;
+    KeyType key;
     int min_version;
     int max_version;
     std::string ciphers;
@@ -260,19 +260,19 @@ TEST_P(TlsSettings, AcceptsWhatTheLauncherOffersAndRefusesOlderOrWeaker) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TlsSettings,
-    ::testing::Values(TlsCase{"EcKeyTls13", KeyKind::Ec, TLS1_2_VERSION, TLS1_3_VERSION,
+    ::testing::Values(TlsCase{"EcKeyTls13", KeyType::EcP256, TLS1_2_VERSION, TLS1_3_VERSION,
                               CLIENT_TLS12_CIPHERS, TLS1_3_VERSION},
-                      TlsCase{"RsaKeyTls13", KeyKind::Rsa, TLS1_2_VERSION, TLS1_3_VERSION,
+                      TlsCase{"RsaKeyTls13", KeyType::Rsa2048, TLS1_2_VERSION, TLS1_3_VERSION,
                               CLIENT_TLS12_CIPHERS, TLS1_3_VERSION},
-                      TlsCase{"EcKeyTls12", KeyKind::Ec, TLS1_2_VERSION, TLS1_2_VERSION,
+                      TlsCase{"EcKeyTls12", KeyType::EcP256, TLS1_2_VERSION, TLS1_2_VERSION,
                               CLIENT_TLS12_CIPHERS, TLS1_2_VERSION},
-                      TlsCase{"RsaKeyTls12", KeyKind::Rsa, TLS1_2_VERSION, TLS1_2_VERSION,
+                      TlsCase{"RsaKeyTls12", KeyType::Rsa2048, TLS1_2_VERSION, TLS1_2_VERSION,
                               CLIENT_TLS12_CIPHERS, TLS1_2_VERSION},
-                      TlsCase{"Tls11Refused", KeyKind::Rsa, TLS1_VERSION, TLS1_1_VERSION,
+                      TlsCase{"Tls11Refused", KeyType::Rsa2048, TLS1_VERSION, TLS1_1_VERSION,
                               "DEFAULT:@SECLEVEL=0", 0},
-                      TlsCase{"StaticRsaKeyExchangeRefused", KeyKind::Rsa, TLS1_2_VERSION,
+                      TlsCase{"StaticRsaKeyExchangeRefused", KeyType::Rsa2048, TLS1_2_VERSION,
                               TLS1_2_VERSION, "AES256-GCM-SHA384:AES128-GCM-SHA256", 0},
-                      TlsCase{"CbcSuitesRefused", KeyKind::Rsa, TLS1_2_VERSION, TLS1_2_VERSION,
+                      TlsCase{"CbcSuitesRefused", KeyType::Rsa2048, TLS1_2_VERSION, TLS1_2_VERSION,
                               "ECDHE-RSA-AES256-SHA384:ECDHE-RSA-AES128-SHA", 0}),
     [](const auto& info) { return std::string(info.param.description); });
 

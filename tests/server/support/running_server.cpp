@@ -1,10 +1,17 @@
 #include "support/running_server.hpp"
 
-RunningServer::RunningServer(std::vector<std::string> extra_arguments, KeyKind key_kind,
+#include <stdexcept>
+
+RunningServer::RunningServer(std::vector<std::string> extra_arguments, KeyType key_type,
                              bool inherit_ignored_stop_signals)
     : db_path_(dir_.path() / "accounts.db") {
-    const TestIdentity identity = make_test_identity(dir_.path(), key_kind);
-    if (identity.cert_der_bytes.empty()) return;
+    IdentityFiles identity;
+    try {
+        identity = make_identity_files(dir_.path(), key_type);
+    } catch (const std::runtime_error& failure) {
+        start_log_ = failure.what();  // not started
+        return;
+    }
     client_.trusted_cert_der = identity.cert_der_bytes;
     std::vector<std::string> arguments{
         "--listen", "127.0.0.1:0",    "--db",        db_path_, "--cert",       identity.cert_der,

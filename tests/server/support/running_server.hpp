@@ -9,14 +9,14 @@
 
 #include "support/server_process.hpp"
 #include "support/temp_dir.hpp"
-#include "support/test_identity.hpp"
+#include "support/test_certificates.hpp"
 #include "support/tls_test_client.hpp"
 
 class RunningServer {
   public:
     // `extra_arguments` come after the defaults and so override them.
     explicit RunningServer(std::vector<std::string> extra_arguments = {},
-                           KeyKind key_kind = KeyKind::Ec,
+                           KeyType key_type = KeyType::EcP256,
                            bool inherit_ignored_stop_signals = false);
 
     bool started() const { return process_ != nullptr; }
