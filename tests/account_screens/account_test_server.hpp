@@ -1,23 +1,19 @@
 #pragma once
-// A TLS account server on 127.0.0.1 (ephemeral port) for the form tests, with
-// a certificate for "localhost" made at run time. It reads one request per
-// connection, records it, and answers with the current reply — at once, when
-// released, or never. Connections are served one after another on the
-// server's own thread; every socket operation has a time limit and the
-// destructor ends the thread.
-#include <atomic>
+// A TLS account server for the form tests, on the shared in-process test
+// server: 127.0.0.1, an ephemeral port, a certificate for "localhost" made at
+// run time. It reads one request per connection, records it, and answers with
+// the current reply — at once, when released, or never. Connections are
+// served one after another until the server is destroyed.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "account_client/endpoint.hpp"
 #include "account_client/protocol.hpp"
+#include "support/tls_test_server.hpp"
 
 class AccountTestServer {
   public:
@@ -49,17 +45,13 @@ class AccountTestServer {
                           std::chrono::seconds bound = std::chrono::seconds(20)) const;
 
   private:
-    struct Tls;
-    void serve();
-    void serve_connection(int fd);
+    void answer_request(ServerConnection& connection);
 
-    std::unique_ptr<Tls> tls_;
-    int listener_ = -1;
-    std::uint16_t port_ = 0;
+    const TestIdentity identity_;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
-    Answer answer_;
+    const Answer answer_;
     bool released_ = false;
     bool stopping_ = false;
     bool reply_success_ = true;
@@ -67,5 +59,6 @@ class AccountTestServer {
     std::vector<DecodedRequest> requests_;
     std::size_t replies_ = 0;
 
-    std::thread thread_;
+    // Last, so that its thread has ended before the state above goes.
+    TlsTestServer server_;
 };
