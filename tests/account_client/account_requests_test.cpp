@@ -32,24 +32,16 @@ std::optional<AccountRequestOutcome> wait_for_outcome(OutcomeReceiver& receiver,
 
 class RequestWorkers : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        identity_ = new TestIdentity(make_self_signed({}, make_key(KeyType::EcP256)));
-    }
-    static void TearDownTestSuite() {
-        delete identity_;
-        identity_ = nullptr;
-    }
     void TearDown() override { set_account_endpoint_for_testing(std::nullopt); }
 
     // Serves `connections` requests and points the workers at it.
     std::unique_ptr<TlsTestServer> start_server(ServerBehaviour behaviour, int connections = 1) {
         auto server = std::make_unique<TlsTestServer>(
-            ServerOptions{.identity = *identity_, .connections = connections},
+            ServerOptions{.identity = localhost_identity(), .connections = connections},
             std::move(behaviour));
-        set_account_endpoint_for_testing(test_endpoint(server->port(), identity_->der()));
+        set_account_endpoint_for_testing(test_endpoint(server->port(), localhost_identity().der()));
         return server;
     }
-    static inline TestIdentity* identity_ = nullptr;
 };
 
 TEST(AccountEndpoints, BuildTimeEndpointUnlessATestInstallsAnother) {
@@ -102,8 +94,8 @@ TEST_F(RequestWorkers, ChangePasswordSendsTheTextsAsSubmitted) {
 
 TEST_F(RequestWorkers, UnreachableServerGivesConnectionFailed) {
     std::uint16_t port;
-    { port = TlsTestServer(ServerOptions{.identity = *identity_}, {}).port(); }
-    set_account_endpoint_for_testing(test_endpoint(port, identity_->der()));
+    { port = TlsTestServer(ServerOptions{.identity = localhost_identity()}, {}).port(); }
+    set_account_endpoint_for_testing(test_endpoint(port, localhost_identity().der()));
     auto [sender, receiver] = make_channel<AccountRequestOutcome>();
     start_create_account_worker(sender, "abcd", "s3cret");
     EXPECT_EQ(wait_for_outcome(receiver), kConnectionFailed);

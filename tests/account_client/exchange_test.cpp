@@ -40,19 +40,11 @@ Bytes text(std::string_view t) {
 
 class AccountExchange : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        identity_ = new TestIdentity(make_self_signed({}, make_key(KeyType::EcP256)));
-    }
-    static void TearDownTestSuite() {
-        delete identity_;
-        identity_ = nullptr;
-    }
-    static ServerOptions options() { return ServerOptions{.identity = *identity_}; }
+    static ServerOptions options() { return ServerOptions{.identity = localhost_identity()}; }
     static AccountEndpoint endpoint_for(const TlsTestServer& server,
                                         std::chrono::milliseconds deadline = 10s) {
-        return test_endpoint(server.port(), identity_->der(), deadline);
+        return test_endpoint(server.port(), localhost_identity().der(), deadline);
     }
-    static inline TestIdentity* identity_ = nullptr;
 };
 
 struct ReplyCase {
@@ -225,16 +217,16 @@ class SilentTcpListener {
 TEST_F(AccountExchange, ServerThatNeverHandshakesEndsAtDeadline) {
     SilentTcpListener listener;  // the kernel completes the TCP connection
     const auto started = Clock::now();
-    EXPECT_EQ(
-        create_account("abcd", "s3cret", test_endpoint(listener.port(), identity_->der(), 500ms)),
-        kConnectionFailed);
+    EXPECT_EQ(create_account("abcd", "s3cret",
+                             test_endpoint(listener.port(), localhost_identity().der(), 500ms)),
+              kConnectionFailed);
     EXPECT_LT(Clock::now() - started, 10s);
 }
 
 TEST_F(AccountExchange, NothingListening) {
     std::uint16_t port;
     { port = SilentTcpListener().port(); }  // bound once, now closed
-    EXPECT_EQ(create_account("abcd", "s3cret", test_endpoint(port, identity_->der())),
+    EXPECT_EQ(create_account("abcd", "s3cret", test_endpoint(port, localhost_identity().der())),
               kConnectionFailed);
 }
 

@@ -100,6 +100,11 @@ TestIdentity make_issued(const CertificateFields& fields, KeyPtr key, const Test
     return make_certificate(fields, std::move(key), issuer.certificate.get(), issuer.key.get());
 }
 
+const TestIdentity& localhost_identity() {
+    static const TestIdentity identity = make_self_signed({}, make_key(KeyType::EcP256));
+    return identity;
+}
+
 CertificatePtr parse_der_certificate(const Bytes& der) {
     const unsigned char* p = der.data();
     return CertificatePtr(d2i_X509(nullptr, &p, static_cast<long>(der.size())), X509Deleter{});

@@ -44,6 +44,10 @@ struct TestIdentity {
 
 TestIdentity make_self_signed(const CertificateFields& fields, KeyPtr key);
 TestIdentity make_issued(const CertificateFields& fields, KeyPtr key, const TestIdentity& issuer);
+// One self-signed P-256 identity for "localhost", made on first use and kept
+// for the whole test program: for tests that need a valid server and do not
+// care which.
+const TestIdentity& localhost_identity();
 
 CertificatePtr parse_der_certificate(const Bytes& der);
 KeyPtr read_pem_private_key(const std::string& path);
