@@ -11,6 +11,8 @@
 #include <csignal>
 #include <utility>
 
+#include "support/test_certificates.hpp"
+
 namespace {
 
 constexpr const char* kTls13Suites =
@@ -19,14 +21,12 @@ constexpr const char* kTls13Suites =
 SSL_CTX* make_client_context(const TlsClientConfig& config) {
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
     if (!ctx) return nullptr;
-    const unsigned char* p = config.trusted_cert_der.data();
-    X509* anchor = d2i_X509(nullptr, &p, static_cast<long>(config.trusted_cert_der.size()));
-    const bool ok = anchor && X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), anchor) == 1 &&
+    const CertificatePtr anchor = parse_der_certificate(config.trusted_cert_der);
+    const bool ok = anchor && X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), anchor.get()) == 1 &&
                     SSL_CTX_set_min_proto_version(ctx, config.min_version) == 1 &&
                     SSL_CTX_set_max_proto_version(ctx, config.max_version) == 1 &&
                     SSL_CTX_set_ciphersuites(ctx, kTls13Suites) == 1 &&
                     SSL_CTX_set_cipher_list(ctx, config.cipher_list.c_str()) == 1;
-    X509_free(anchor);
     if (!ok) {
         SSL_CTX_free(ctx);
         return nullptr;
