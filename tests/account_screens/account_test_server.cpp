@@ -6,7 +6,7 @@
 namespace {
 
 // No request of the forms comes near this; a longer frame ends the connection.
-constexpr std::size_t kRequestLengthLimit = 64 * 1024;
+constexpr std::size_t kFormRequestLengthLimit = 64 * 1024;
 
 }  // namespace
 
@@ -59,7 +59,7 @@ bool AccountTestServer::wait_for_replies(std::size_t count, std::chrono::seconds
 }
 
 void AccountTestServer::answer_request(ServerConnection& connection) {
-    if (!connection.read_request(kRequestLengthLimit)) return;
+    if (!connection.read_request(kFormRequestLengthLimit)) return;
     std::optional<DecodedRequest> request = decode_account_request(*connection.request());
     if (!request) return;
 
