@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
         << "namespace embedded {\n"
         << "extern const unsigned char " << name << "_data[];\n"
         << "extern const std::size_t " << name << "_size;\n"
-        << "inline std::span<const unsigned char> " << name << "() { return {" << name
-        << "_data, " << name << "_size}; }\n"
+        << "inline std::span<const unsigned char> " << name << "() { return {" << name << "_data, "
+        << name << "_size}; }\n"
         << "}  // namespace embedded\n";
 
     std::ofstream cpp(out_cpp, std::ios::trunc);

@@ -5,7 +5,7 @@
 // and none at all while the window is idle.
 
 class FramePacer {
-public:
+  public:
     enum class Wait { None, UntilNextAnimationFrame, Forever };
     static constexpr int SETTLE_FRAMES = 3;
     static constexpr int ANIMATION_FRAME_MS = 16;
@@ -25,7 +25,7 @@ public:
 
     int pending_frames() const { return pending_frames_; }
 
-private:
+  private:
     int pending_frames_ = SETTLE_FRAMES;  // the first frames are drawn at once
     bool animating_ = false;
 };

@@ -1,11 +1,10 @@
 #include "entry/launcher_window.hpp"
 
 #include <SDL.h>
+#include <SDL_opengl.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
-
-#include <SDL_opengl.h>
 
 #include <algorithm>
 #include <ctime>
@@ -37,7 +36,9 @@ bool is_invisible_video_driver(std::string_view name) {
     return name == "offscreen" || name == "dummy" || name == "evdev";
 }
 
-std::string sdl_error(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
+std::string sdl_error(const char* what) {
+    return std::string(what) + ": " + SDL_GetError();
+}
 
 void set_icon(SDL_Window* window) {
     auto icon = window_icon_rgba();
@@ -97,9 +98,9 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
-    std::unique_ptr<SDL_Window, WindowDeleter> window(SDL_CreateWindow(
-        kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight,
-        SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI));
+    std::unique_ptr<SDL_Window, WindowDeleter> window(
+        SDL_CreateWindow(kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight,
+                         SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!window) return sdl_error("cannot create the window");
     SDL_SetWindowMinimumSize(window.get(), kWidth, kHeight);
     SDL_SetWindowMaximumSize(window.get(), kWidth, kHeight);
@@ -143,8 +144,7 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
             while (have_event) {
                 ImGui_ImplSDL2_ProcessEvent(&event);
                 if (event.type == SDL_QUIT ||
-                    (event.type == SDL_WINDOWEVENT &&
-                     event.window.event == SDL_WINDOWEVENT_CLOSE &&
+                    (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
                      event.window.windowID == SDL_GetWindowID(window.get())))
                     running = false;
                 pacer.on_event();

@@ -20,12 +20,18 @@ spdlog::color_mode colour_mode_from_environment() {
 
 spdlog::level::level_enum level_of(SDL_LogPriority priority) {
     switch (priority) {
-        case SDL_LOG_PRIORITY_VERBOSE: return spdlog::level::trace;
-        case SDL_LOG_PRIORITY_DEBUG: return spdlog::level::debug;
-        case SDL_LOG_PRIORITY_INFO: return spdlog::level::info;
-        case SDL_LOG_PRIORITY_WARN: return spdlog::level::warn;
-        case SDL_LOG_PRIORITY_ERROR: return spdlog::level::err;
-        default: return spdlog::level::critical;
+        case SDL_LOG_PRIORITY_VERBOSE:
+            return spdlog::level::trace;
+        case SDL_LOG_PRIORITY_DEBUG:
+            return spdlog::level::debug;
+        case SDL_LOG_PRIORITY_INFO:
+            return spdlog::level::info;
+        case SDL_LOG_PRIORITY_WARN:
+            return spdlog::level::warn;
+        case SDL_LOG_PRIORITY_ERROR:
+            return spdlog::level::err;
+        default:
+            return spdlog::level::critical;
     }
 }
 
@@ -36,7 +42,9 @@ void sdl_log_to_spdlog(void* logger, int, SDL_LogPriority priority, const char* 
 }  // namespace
 
 void init_logging(spdlog::sink_ptr sink) {
-    if (!sink) sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>(colour_mode_from_environment());
+    if (!sink)
+        sink =
+            std::make_shared<spdlog::sinks::stderr_color_sink_mt>(colour_mode_from_environment());
     spdlog::drop_all();
     auto main_logger = std::make_shared<spdlog::logger>("zelquin", sink);
     auto sdl_logger = std::make_shared<spdlog::logger>("sdl", sink);

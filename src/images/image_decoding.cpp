@@ -30,7 +30,8 @@ std::optional<RgbaImage> to_rgba(SurfacePtr surface) {
     if (SDL_LockSurface(rgba.get()) != 0) return std::nullopt;
     for (std::uint32_t y = 0; y < image.height; ++y)
         std::memcpy(image.pixels.data() + y * row,
-                    static_cast<const unsigned char*>(rgba->pixels) + std::size_t(y) * rgba->pitch, row);
+                    static_cast<const unsigned char*>(rgba->pixels) + std::size_t(y) * rgba->pitch,
+                    row);
     SDL_UnlockSurface(rgba.get());
     return image;
 }

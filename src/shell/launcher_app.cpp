@@ -103,9 +103,9 @@ void LauncherApp::update() {
         // 6–7. Collect the current form's outcomes, then draw the page.
         std::visit(Overloaded{
                        [&](Screen::Launcher&) {
-                           show_launcher_grid({norvel_texture, aworld_texture, emblem_texture,
-                                               qorra2_texture},
-                                              next_screen);
+                           show_launcher_grid(
+                               {norvel_texture, aworld_texture, emblem_texture, qorra2_texture},
+                               next_screen);
                        },
                        [&](Screen::AccountMenu&) {
                            in_account_page_frame([&] { show_account_menu(next_screen); });

@@ -7,7 +7,7 @@
 #include "ui/texture.hpp"
 
 class LauncherApp {
-public:
+  public:
     // Draws one frame into the current GUI context.
     void update();
 

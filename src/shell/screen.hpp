@@ -21,7 +21,7 @@ struct CreateAccountForm {
     bool show_password = false;
     bool busy = false;
 
-private:
+  private:
     explicit CreateAccountForm(std::pair<OutcomeSender, OutcomeReceiver> ends)
         : outcome_sender(std::move(ends.first)), outcome_receiver(std::move(ends.second)) {}
 };
@@ -39,7 +39,7 @@ struct ChangePasswordForm {
     bool show_password = false;
     bool busy = false;
 
-private:
+  private:
     explicit ChangePasswordForm(std::pair<OutcomeSender, OutcomeReceiver> ends)
         : outcome_sender(std::move(ends.first)), outcome_receiver(std::move(ends.second)) {}
 };

@@ -5,17 +5,25 @@
 
 namespace ui {
 
-constexpr ImU32 rgb(int r, int g, int b) { return IM_COL32(r, g, b, 255); }
-constexpr ImU32 rgba(int r, int g, int b, int a) { return IM_COL32(r, g, b, a); }
-constexpr ImU32 gray(int n) { return IM_COL32(n, n, n, 255); }
+constexpr ImU32 rgb(int r, int g, int b) {
+    return IM_COL32(r, g, b, 255);
+}
+constexpr ImU32 rgba(int r, int g, int b, int a) {
+    return IM_COL32(r, g, b, a);
+}
+constexpr ImU32 gray(int n) {
+    return IM_COL32(n, n, n, 255);
+}
 
-inline ImVec4 to_vec4(ImU32 c) { return ImGui::ColorConvertU32ToFloat4(c); }
+inline ImVec4 to_vec4(ImU32 c) {
+    return ImGui::ColorConvertU32ToFloat4(c);
+}
 
 // Colours shared by several pages.
 inline constexpr ImU32 WHITE = rgb(255, 255, 255);
 inline constexpr ImU32 BLACK = rgb(0, 0, 0);
-inline constexpr ImU32 STRONG_TEXT = BLACK;             // the theme's strong text colour
-inline constexpr ImU32 NORMAL_TEXT = gray(80);          // the theme's label colour
+inline constexpr ImU32 STRONG_TEXT = BLACK;     // the theme's strong text colour
+inline constexpr ImU32 NORMAL_TEXT = gray(80);  // the theme's label colour
 inline constexpr ImU32 SUCCESS_GREEN = rgb(0, 183, 74);
 inline constexpr ImU32 FAILURE_PINK = rgb(229, 34, 156);
 inline constexpr ImU32 SECONDARY_TEXT = rgb(110, 110, 110);

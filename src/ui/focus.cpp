@@ -12,10 +12,14 @@ std::vector<ImGuiID> g_order_last;
 ImGuiID g_focused = 0;
 bool g_ring_visible = false;  // the focus moved by keyboard, so show where it is
 
-bool key_pressed(int index) { return ImGui::IsKeyPressed(index, true); }
+bool key_pressed(int index) {
+    return ImGui::IsKeyPressed(index, true);
+}
 }  // namespace
 
-void install_focus_keys() { ImGui::GetIO().KeyMap[ImGuiKey_Tab] = PARKED_KEY_INDEX; }
+void install_focus_keys() {
+    ImGui::GetIO().KeyMap[ImGuiKey_Tab] = PARKED_KEY_INDEX;
+}
 
 void begin_focus_frame() {
     g_order_last.swap(g_order_current);
@@ -46,7 +50,9 @@ void set_focus(ImGuiID id) {
     g_focused = id;
 }
 
-bool focus_ring_visible() { return g_ring_visible; }
+bool focus_ring_visible() {
+    return g_ring_visible;
+}
 
 void reset_focus() {
     g_focused = 0;
@@ -54,7 +60,9 @@ void reset_focus() {
     g_order_current.clear();
     g_order_last.clear();
 }
-ImGuiID focused_id() { return g_focused; }
+ImGuiID focused_id() {
+    return g_focused;
+}
 
 bool activation_key_pressed() {
     return key_pressed(RETURN_KEY_INDEX) || key_pressed(KEYPAD_ENTER_KEY_INDEX) ||

@@ -36,9 +36,9 @@ ImFont* add_font(ImFontAtlas* atlas, float points, float scale, const ImWchar* r
     config.OversampleH = points >= 40.f ? 1 : 2;
     config.OversampleV = 1;
     const auto noto = embedded::noto_sans_ttf();
-    ImFont* f = atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(noto.data()),
-                                            static_cast<int>(noto.size()), points * scale,
-                                            &config, ranges);
+    ImFont* f =
+        atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(noto.data()),
+                                    static_cast<int>(noto.size()), points * scale, &config, ranges);
     if (with_symbols) {
         ImFontConfig merge;
         merge.FontDataOwnedByAtlas = false;

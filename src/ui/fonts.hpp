@@ -17,7 +17,7 @@ ImFont* font(float points);
 
 // Pushes the font of that size for the lifetime of the object.
 class FontScope {
-public:
+  public:
     explicit FontScope(float points) { ImGui::PushFont(font(points)); }
     ~FontScope() { ImGui::PopFont(); }
     FontScope(const FontScope&) = delete;

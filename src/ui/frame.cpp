@@ -46,7 +46,8 @@ Frame::~Frame() {
     ImVec2 content_min = ImGui::GetItemRectMin();
     ImVec2 content_max = ImGui::GetItemRectMax();
     content_min = {outer_min_.x + style_.inner.left, outer_min_.y + style_.inner.top};
-    content_max.x = std::max(content_max.x, content_min.x + std::max(content_width_, style_.min_content.x));
+    content_max.x =
+        std::max(content_max.x, content_min.x + std::max(content_width_, style_.min_content.x));
     if (style_.fixed_content_width) content_max.x = content_min.x + *style_.fixed_content_width;
     content_max.y = std::max(content_max.y, content_min.y + style_.min_content.y);
 
@@ -54,7 +55,8 @@ Frame::~Frame() {
 
     ImDrawList* dl = ImGui::GetWindowDrawList();
     splitter_.SetCurrentChannel(dl, 0);
-    if (style_.shadow) draw_soft_shadow(dl, outer_min_, outer_max, style_.corner_radius, *style_.shadow);
+    if (style_.shadow)
+        draw_soft_shadow(dl, outer_min_, outer_max, style_.corner_radius, *style_.shadow);
     dl->AddRectFilled(outer_min_, outer_max, style_.fill, style_.corner_radius);
     if (style_.outline && style_.outline_width > 0)
         dl->AddRect(outer_min_, outer_max, *style_.outline, style_.corner_radius, 0,

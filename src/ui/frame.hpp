@@ -38,20 +38,20 @@ struct FrameStyle {
 // Pins the width of the region that follows the cursor (what wrapping,
 // centring and "available width" see) for its lifetime.
 class RegionWidth {
-public:
+  public:
     explicit RegionWidth(float width);
     ~RegionWidth();
     RegionWidth(const RegionWidth&) = delete;
     RegionWidth& operator=(const RegionWidth&) = delete;
 
-private:
+  private:
     float saved_content_max_x_;
     float saved_work_max_x_;
 };
 
 // Usage: { Frame f(style); ...content... }  — the frame is drawn when f ends.
 class Frame {
-public:
+  public:
     explicit Frame(const FrameStyle& style);
     ~Frame();
     Frame(const Frame&) = delete;
@@ -60,7 +60,7 @@ public:
     // Width available to the content.
     float content_width() const { return content_width_; }
 
-private:
+  private:
     FrameStyle style_;
     ImDrawListSplitter splitter_;
     ImVec2 outer_min_;

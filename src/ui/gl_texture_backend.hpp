@@ -5,7 +5,7 @@ namespace ui {
 
 // Textures in the current OpenGL context (RGBA8, clamped at the edges).
 class GlTextureBackend final : public TextureBackend {
-public:
+  public:
     std::optional<Texture> create(std::string_view name, const RgbaImage& image,
                                   const TextureOptions& options) override;
 };

@@ -5,7 +5,9 @@ namespace {
 bool g_requested = false;  // window thread only
 }
 
-void request_repaint() { g_requested = true; }
+void request_repaint() {
+    g_requested = true;
+}
 
 bool take_repaint_request() {
     const bool was = g_requested;

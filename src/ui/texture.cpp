@@ -11,7 +11,9 @@ Texture::Texture(ImTextureID id, std::uint32_t width, std::uint32_t height,
                  std::function<void(ImTextureID)> release)
     : state_(std::make_shared<State>(id, width, height, std::move(release))) {}
 
-void set_texture_backend(TextureBackend* backend) { g_backend = backend; }
+void set_texture_backend(TextureBackend* backend) {
+    g_backend = backend;
+}
 
 std::optional<Texture> create_texture(std::string_view name, const RgbaImage& image,
                                       const TextureOptions& options) {

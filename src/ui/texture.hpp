@@ -24,14 +24,14 @@ struct TextureOptions {
 };
 
 class Texture {
-public:
+  public:
     Texture(ImTextureID id, std::uint32_t width, std::uint32_t height,
             std::function<void(ImTextureID)> release);
     ImTextureID id() const { return state_->id; }
     std::uint32_t width() const { return state_->width; }
     std::uint32_t height() const { return state_->height; }
 
-private:
+  private:
     struct State {
         // Built in place: a temporary State would release the image when it ends.
         State(ImTextureID id_, std::uint32_t width_, std::uint32_t height_,
@@ -50,7 +50,7 @@ private:
 };
 
 class TextureBackend {
-public:
+  public:
     virtual ~TextureBackend() = default;
     virtual std::optional<Texture> create(std::string_view name, const RgbaImage& image,
                                           const TextureOptions& options) = 0;

@@ -13,9 +13,15 @@ void begin_widget_record() {
     g_current.clear();
 }
 
-void record_widget(WidgetInfo info) { g_current.push_back(std::move(info)); }
+void record_widget(WidgetInfo info) {
+    g_current.push_back(std::move(info));
+}
 
-const std::vector<WidgetInfo>& current_frame_widgets() { return g_current; }
-const std::vector<WidgetInfo>& last_frame_widgets() { return g_last; }
+const std::vector<WidgetInfo>& current_frame_widgets() {
+    return g_current;
+}
+const std::vector<WidgetInfo>& last_frame_widgets() {
+    return g_last;
+}
 
 }  // namespace ui

@@ -14,8 +14,8 @@ enum class Role { Label, Button, TextField, Toggle, Image, Spinner, Frame };
 
 struct WidgetInfo {
     Role role = Role::Label;
-    std::string label;   // text shown (labels, buttons, toggles) or hint (fields)
-    ImVec2 min{}, max{}; // rectangle in window points
+    std::string label;    // text shown (labels, buttons, toggles) or hint (fields)
+    ImVec2 min{}, max{};  // rectangle in window points
     bool enabled = true;
     ImU32 text_colour = 0;
     float font_size = 0.f;

@@ -15,15 +15,21 @@
 namespace ui {
 namespace {
 
-ImVec2 rect_min() { return ImGui::GetItemRectMin(); }
-ImVec2 rect_max() { return ImGui::GetItemRectMax(); }
+ImVec2 rect_min() {
+    return ImGui::GetItemRectMin();
+}
+ImVec2 rect_max() {
+    return ImGui::GetItemRectMax();
+}
 
 ImVec2 to_local(ImVec2 screen) {
     const ImVec2 origin = ImGui::GetMainViewport()->Pos;
     return {screen.x - origin.x, screen.y - origin.y};
 }
 
-float available_width() { return std::max(ImGui::GetContentRegionAvail().x, 1.f); }
+float available_width() {
+    return std::max(ImGui::GetContentRegionAvail().x, 1.f);
+}
 
 // Selection of a selectable label: the id of the selected label, kept across frames.
 ImGuiID g_selected_label = 0;
@@ -75,7 +81,8 @@ void label(std::string_view text, const LabelStyle& style) {
         } else if (selected && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
             g_selected_label = 0;
         }
-        if (selected && ImGui::GetIO().KeyCtrl && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_C)))
+        if (selected && ImGui::GetIO().KeyCtrl &&
+            ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_C)))
             ImGui::SetClipboardText(std::string(text).c_str());
     }
 
@@ -118,8 +125,8 @@ bool button(std::string_view text, const ButtonStyle& style, bool enabled) {
 
     // Hovered and pressed buttons are drawn one point larger on every side.
     const ImGuiStyle& s = ImGui::GetStyle();
-    const ImGuiCol state_col = held ? ImGuiCol_ButtonActive
-                                    : (hovered ? ImGuiCol_ButtonHovered : ImGuiCol_Button);
+    const ImGuiCol state_col =
+        held ? ImGuiCol_ButtonActive : (hovered ? ImGuiCol_ButtonHovered : ImGuiCol_Button);
     const float grow = (enabled && (hovered || held)) ? 1.f : 0.f;
     const ImVec2 a{min.x - grow, min.y - grow}, b{max.x + grow, max.y + grow};
     const float radius = style.corner_radius.value_or(s.FrameRounding);
@@ -139,9 +146,10 @@ bool button(std::string_view text, const ButtonStyle& style, bool enabled) {
 
     const ImU32 text_colour = style.text_colour.value_or(gray(60));
     const ImVec2 t = label_size(text, style.text_size, FLT_MAX);
-    dl->AddText(font(style.text_size), style.text_size,
-                {std::floor((min.x + max.x - t.x) * 0.5f), std::floor((min.y + max.y - t.y) * 0.5f)},
-                faded(text_colour), text.data(), text.data() + text.size());
+    dl->AddText(
+        font(style.text_size), style.text_size,
+        {std::floor((min.x + max.x - t.x) * 0.5f), std::floor((min.y + max.y - t.y) * 0.5f)},
+        faded(text_colour), text.data(), text.data() + text.size());
     ImGui::EndDisabled();
 
     WidgetInfo info;
@@ -168,8 +176,10 @@ void text_field(std::string_view id, std::string& text, const TextFieldStyle& st
     ImGuiInputTextFlags flags = style.masked ? ImGuiInputTextFlags_Password : 0;
     ImGui::InputTextWithHint(label.c_str(), style.hint.c_str(), &text, flags);
     ImGui::PopStyleVar();
-    if (ImGui::IsItemActive()) set_focus(widget_id);
-    else if (focused && ImGui::IsItemDeactivated()) set_focus(widget_id);
+    if (ImGui::IsItemActive())
+        set_focus(widget_id);
+    else if (focused && ImGui::IsItemDeactivated())
+        set_focus(widget_id);
 
     WidgetInfo info;
     info.role = Role::TextField;
@@ -238,7 +248,9 @@ void image(ImTextureID texture, ImVec2 size, std::string_view name) {
     record_widget(std::move(info));
 }
 
-void vertical_space(float points) { ImGui::Dummy({0.f, points}); }
+void vertical_space(float points) {
+    ImGui::Dummy({0.f, points});
+}
 
 void horizontal_space(float points) {
     ImGui::Dummy({points, 0.f});
@@ -247,7 +259,8 @@ void horizontal_space(float points) {
 
 void centre_next_item(float width) {
     const float avail = ImGui::GetContentRegionAvail().x;
-    if (avail > width) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::floor((avail - width) * 0.5f));
+    if (avail > width)
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::floor((avail - width) * 0.5f));
 }
 
 }  // namespace ui

@@ -1,8 +1,8 @@
 // When the event loop draws: settle frames after input, one more frame for a
 // repaint request, paced frames while something animates, none while idle.
-#include <gtest/gtest.h>
-
 #include "entry/frame_pacer.hpp"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,5 +1,7 @@
 // Log records reach the standard error stream only as the filter allows:
 // errors alone by default, more when SPDLOG_LEVEL asks for it.
+#include "entry/logging.hpp"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
@@ -7,8 +9,6 @@
 
 #include <cstdlib>
 #include <sstream>
-
-#include "entry/logging.hpp"
 
 namespace {
 
@@ -19,8 +19,10 @@ struct FilterCase {
 };
 
 std::string log_sdl_records(const char* filter) {
-    if (filter) setenv("SPDLOG_LEVEL", filter, 1);
-    else unsetenv("SPDLOG_LEVEL");
+    if (filter)
+        setenv("SPDLOG_LEVEL", filter, 1);
+    else
+        unsetenv("SPDLOG_LEVEL");
     std::ostringstream out;
     init_logging(std::make_shared<spdlog::sinks::ostream_sink_mt>(out));
     SDL_LogWarn(SDL_LOG_CATEGORY_VIDEO, "warning-record");
@@ -34,12 +36,8 @@ std::string log_sdl_records(const char* filter) {
 
 TEST(Logging, FilterFromTheEnvironmentDecidesWhichSdlRecordsAreWritten) {
     const FilterCase cases[] = {
-        {nullptr, false, false},
-        {"warn", true, false},
-        {"error", false, false},
-        {"debug", true, true},
-        {"sdl=debug", true, true},
-        {"sdl=warn,zelquin=off", true, false},
+        {nullptr, false, false}, {"warn", true, false},     {"error", false, false},
+        {"debug", true, true},   {"sdl=debug", true, true}, {"sdl=warn,zelquin=off", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.filter ? c.filter : "(unset)");

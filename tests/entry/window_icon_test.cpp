@@ -1,9 +1,10 @@
 // The window icon is the logo drawing at 210 × 210 with straight alpha.
+#include "entry/window_icon.hpp"
+
 #include <gtest/gtest.h>
 
 #include <embedded/emblem_svg.hpp>
 
-#include "entry/window_icon.hpp"
 #include "images/image_decoding.hpp"
 
 namespace {

@@ -8,14 +8,12 @@
 
 namespace testing_support {
 
-std::optional<ui::Texture> FakeTextureBackend::create(std::string_view name,
-                                                      const RgbaImage& image,
+std::optional<ui::Texture> FakeTextureBackend::create(std::string_view name, const RgbaImage& image,
                                                       const ui::TextureOptions& options) {
     made_.push_back({std::string(name), image.width, image.height, options, image.pixels});
     ++*alive_;
     const auto id = reinterpret_cast<ImTextureID>(next_id_++);
-    return ui::Texture(id, image.width, image.height,
-                       [alive = alive_](ImTextureID) { --*alive; });
+    return ui::Texture(id, image.width, image.height, [alive = alive_](ImTextureID) { --*alive; });
 }
 
 HeadlessUi::HeadlessUi(ImVec2 display) : context_(ImGui::CreateContext()) {
@@ -77,7 +75,8 @@ void HeadlessUi::frame(const std::function<void()>& draw) {
         ui::begin_focus_frame();
         ImGui::SetNextWindowPos({0, 0});
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-        ImGui::Begin("##test", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::Begin("##test", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
         draw();
         ImGui::End();
     });
@@ -114,7 +113,9 @@ const ui::WidgetInfo& HeadlessUi::get(ui::Role role, std::string_view label) con
     return *w;
 }
 
-void HeadlessUi::move_mouse(ImVec2 point) { ImGui::GetIO().MousePos = point; }
+void HeadlessUi::move_mouse(ImVec2 point) {
+    ImGui::GetIO().MousePos = point;
+}
 
 void HeadlessUi::click_at(LauncherApp& app, ImVec2 point) {
     ImGuiIO& io = ImGui::GetIO();

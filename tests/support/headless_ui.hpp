@@ -17,7 +17,7 @@ namespace testing_support {
 
 // Textures that live only in memory; records what was made and what is alive.
 class FakeTextureBackend final : public ui::TextureBackend {
-public:
+  public:
     struct Made {
         std::string name;
         std::uint32_t width, height;
@@ -29,14 +29,14 @@ public:
     const std::vector<Made>& made() const { return made_; }
     int alive() const { return *alive_; }
 
-private:
+  private:
     std::vector<Made> made_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::uintptr_t next_id_ = 1;
 };
 
 class HeadlessUi {
-public:
+  public:
     explicit HeadlessUi(ImVec2 display = {650.f, 680.f});
     ~HeadlessUi();
     HeadlessUi(const HeadlessUi&) = delete;
@@ -67,7 +67,7 @@ public:
     FakeTextureBackend& textures() { return textures_; }
     int frames_drawn() const { return frames_drawn_; }
 
-private:
+  private:
     void run_frame(const std::function<void()>& draw);
     ImGuiContext* context_;
     FakeTextureBackend textures_;

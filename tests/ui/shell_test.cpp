@@ -35,9 +35,9 @@ TEST(PageHeader, FirstFrameWelcomesOnTheLauncherPageWithoutSubtitle) {
     EXPECT_FALSE(name.selectable);
     // Centred in the window.
     EXPECT_NEAR((name.min.x + name.max.x) / 2, 325.f, 1.5f);
-    for (const char* subtitle : {"Create an account or change your password",
-                                 "Join Zelquin Ruzevu to start playing!",
-                                 "Update your account password"})
+    for (const char* subtitle :
+         {"Create an account or change your password", "Join Zelquin Ruzevu to start playing!",
+          "Update your account password"})
         EXPECT_EQ(ui.find(Role::Label, subtitle), nullptr);
 }
 
@@ -74,10 +74,18 @@ TEST(PageCard, CoversTheWholeWindowOnEveryPage) {
         HeadlessUi ui;
         LauncherApp app;
         switch (page) {
-            case 0: app.next_screen = Screen{Screen::Launcher{}}; break;
-            case 1: app.next_screen = Screen{Screen::AccountMenu{}}; break;
-            case 2: app.next_screen = Screen{Screen::CreateAccount{}}; break;
-            default: app.next_screen = Screen{Screen::ChangePassword{}}; break;
+            case 0:
+                app.next_screen = Screen{Screen::Launcher{}};
+                break;
+            case 1:
+                app.next_screen = Screen{Screen::AccountMenu{}};
+                break;
+            case 2:
+                app.next_screen = Screen{Screen::CreateAccount{}};
+                break;
+            default:
+                app.next_screen = Screen{Screen::ChangePassword{}};
+                break;
         }
         ui.frame(app);
         // The card is the outermost frame, recorded last.
