@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -132,8 +133,14 @@ UniqueFd connect_first(const std::vector<SocketAddress>& addresses,
     for (const SocketAddress& address : addresses) {
         UniqueFd socket(
             ::socket(address.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        if (socket.valid() && connect_socket(socket.get(), address, timeout_per_address))
+        if (socket.valid() && connect_socket(socket.get(), address, timeout_per_address)) {
+            // The exchange is a few small writes, each waited for: without
+            // this the request frame waits for the server's delayed ACK of
+            // the handshake's last flight (40 ms and more per request).
+            const int one = 1;
+            ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             return socket;
+        }
     }
     return {};
 }

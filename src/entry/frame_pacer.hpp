@@ -8,7 +8,9 @@ class FramePacer {
   public:
     enum class Wait { None, UntilNextAnimationFrame, Forever };
     static constexpr int SETTLE_FRAMES = 3;
-    static constexpr int ANIMATION_FRAME_MS = 16;
+    // 30 frames a second: smooth for a spinner (its angle follows the clock),
+    // and half the cost of 60 where the window is drawn in software.
+    static constexpr int ANIMATION_FRAME_MS = 33;
 
     Wait wait_before_next_frame() const {
         if (pending_frames_ > 0) return Wait::None;

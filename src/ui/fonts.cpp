@@ -67,6 +67,8 @@ void load_fonts(float pixel_scale) {
     io.FontDefault = g_fonts.front().font;
     io.FontGlobalScale = 1.f / pixel_scale;
     io.Fonts->Build();
+    // The atlas keeps a copy of the font file per size; the glyphs are built now.
+    io.Fonts->ClearInputData();
 }
 
 ImFont* font(float points) {

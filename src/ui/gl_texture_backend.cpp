@@ -4,13 +4,18 @@
 
 #include <cstdint>
 
-// Declared by GL 3 headers; loaded through SDL so no loader library is needed.
-#include <SDL.h>
+#include "images/mipmaps.hpp"
 
 namespace ui {
 namespace {
-using GenerateMipmapFn = void (*)(GLenum);
+
+void upload_level(GLint level, const RgbaImage& image) {
+    glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, static_cast<GLsizei>(image.width),
+                 static_cast<GLsizei>(image.height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.pixels.data());
 }
+
+}  // namespace
 
 std::optional<Texture> GlTextureBackend::create(std::string_view, const RgbaImage& image,
                                                 const TextureOptions& options) {
@@ -28,13 +33,12 @@ std::optional<Texture> GlTextureBackend::create(std::string_view, const RgbaImag
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(image.width),
-                 static_cast<GLsizei>(image.height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 image.pixels.data());
+    upload_level(0, image);
     if (mipmaps) {
-        static const auto generate =
-            reinterpret_cast<GenerateMipmapFn>(SDL_GL_GetProcAddress("glGenerateMipmap"));
-        if (generate) generate(GL_TEXTURE_2D);
+        // The levels are made on the CPU: small, and unlike glGenerateMipmap
+        // they cost a software GL driver no shader compilation at start-up.
+        GLint level = 1;
+        for (const RgbaImage& smaller : mipmap_chain(image)) upload_level(level++, smaller);
     }
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     const auto texture_id = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(id));

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/tcp.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -155,6 +156,10 @@ TEST(ConnectFirst, TriesAddressesInTurnUntilOneAccepts) {
     ASSERT_TRUE(socket.valid());
     EXPECT_TRUE(accepting.has_pending_connection());
     EXPECT_TRUE(::fcntl(socket.get(), F_GETFD) & FD_CLOEXEC) << "inherited by child processes";
+    int nodelay = 0;
+    socklen_t size = sizeof nodelay;
+    ASSERT_EQ(::getsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &nodelay, &size), 0);
+    EXPECT_NE(nodelay, 0) << "small writes would wait for the peer's delayed ACK";
 }
 
 TEST(ConnectFirst, FailsWhenNoAddressAccepts) {
