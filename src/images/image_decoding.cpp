@@ -36,22 +36,23 @@ std::optional<RgbaImage> to_rgba(SurfacePtr surface) {
     return image;
 }
 
-}  // namespace
-
-std::optional<RgbaImage> rasterize_svg_image(std::span<const unsigned char> svg) {
-    if (svg.empty() || svg.size() > 0x7fffffff) return std::nullopt;
-    SDL_RWops* stream = read_only_stream(svg);
+// Runs one of SDL_image's loaders over bytes in memory.
+std::optional<RgbaImage> load_with(SDL_Surface* (*loader)(SDL_RWops*),
+                                   std::span<const unsigned char> bytes) {
+    if (bytes.empty() || bytes.size() > 0x7fffffff) return std::nullopt;
+    SDL_RWops* stream = read_only_stream(bytes);
     if (!stream) return std::nullopt;
-    SurfacePtr surface(IMG_LoadSVG_RW(stream));
+    SurfacePtr surface(loader(stream));
     SDL_RWclose(stream);
     return to_rgba(std::move(surface));
 }
 
+}  // namespace
+
+std::optional<RgbaImage> rasterize_svg_image(std::span<const unsigned char> svg) {
+    return load_with(IMG_LoadSVG_RW, svg);
+}
+
 std::optional<RgbaImage> decode_png_image(std::span<const unsigned char> png) {
-    if (png.empty() || png.size() > 0x7fffffff) return std::nullopt;
-    SDL_RWops* stream = read_only_stream(png);
-    if (!stream) return std::nullopt;
-    SurfacePtr surface(IMG_LoadPNG_RW(stream));
-    SDL_RWclose(stream);
-    return to_rgba(std::move(surface));
+    return load_with(IMG_LoadPNG_RW, png);
 }

@@ -27,6 +27,16 @@ ImVec2 to_local(ImVec2 screen) {
     return {screen.x - origin.x, screen.y - origin.y};
 }
 
+// The record of the item just drawn: its role, label and rectangle.
+WidgetInfo last_item(Role role, std::string label) {
+    WidgetInfo info;
+    info.role = role;
+    info.label = std::move(label);
+    info.min = to_local(rect_min());
+    info.max = to_local(rect_max());
+    return info;
+}
+
 float available_width() {
     return std::max(ImGui::GetContentRegionAvail().x, 1.f);
 }
@@ -86,11 +96,7 @@ void label(std::string_view text, const LabelStyle& style) {
             ImGui::SetClipboardText(std::string(text).c_str());
     }
 
-    WidgetInfo info;
-    info.role = Role::Label;
-    info.label = std::string(text);
-    info.min = to_local(rect_min());
-    info.max = to_local(rect_max());
+    WidgetInfo info = last_item(Role::Label, std::string(text));
     info.text_colour = colour;
     info.font_size = style.size;
     info.selectable = style.selectable;
@@ -152,11 +158,7 @@ bool button(std::string_view text, const ButtonStyle& style, bool enabled) {
         faded(text_colour), text.data(), text.data() + text.size());
     ImGui::EndDisabled();
 
-    WidgetInfo info;
-    info.role = Role::Button;
-    info.label = id_text;
-    info.min = to_local(min);
-    info.max = to_local(max);
+    WidgetInfo info = last_item(Role::Button, id_text);
     info.enabled = enabled;
     info.text_colour = text_colour;
     info.font_size = style.text_size;
@@ -181,11 +183,7 @@ void text_field(std::string_view id, std::string& text, const TextFieldStyle& st
     else if (focused && ImGui::IsItemDeactivated())
         set_focus(widget_id);
 
-    WidgetInfo info;
-    info.role = Role::TextField;
-    info.label = style.hint;
-    info.min = to_local(rect_min());
-    info.max = to_local(rect_max());
+    WidgetInfo info = last_item(Role::TextField, style.hint);
     info.masked = style.masked;
     info.font_size = ImGui::GetFontSize();
     info.id = widget_id;
@@ -207,11 +205,7 @@ bool text_toggle(std::string_view text, bool& on) {
     if (focused) draw_focus_ring(rect_min(), rect_max(), 2.f);
     if (activated) on = !on;
 
-    WidgetInfo info;
-    info.role = Role::Toggle;
-    info.label = id_text;
-    info.min = to_local(rect_min());
-    info.max = to_local(rect_max());
+    WidgetInfo info = last_item(Role::Toggle, id_text);
     info.checked = on;
     info.id = id;
     record_widget(std::move(info));
@@ -230,20 +224,13 @@ void spinner(float size) {
     dl->PathStroke(gray(60), 0, 2.f);
     request_repaint();
 
-    WidgetInfo info;
-    info.role = Role::Spinner;
-    info.min = to_local(rect_min());
-    info.max = to_local(rect_max());
+    WidgetInfo info = last_item(Role::Spinner, {});
     record_widget(std::move(info));
 }
 
 void image(ImTextureID texture, ImVec2 size, std::string_view name) {
     ImGui::Image(texture, size);
-    WidgetInfo info;
-    info.role = Role::Image;
-    info.label = std::string(name);
-    info.min = to_local(rect_min());
-    info.max = to_local(rect_max());
+    WidgetInfo info = last_item(Role::Image, std::string(name));
     info.texture = texture;
     record_widget(std::move(info));
 }
