@@ -1,133 +1,15 @@
 #include "server/account_store.hpp"
 
-#include <sqlite3.h>
+#include "server/sqlite_account_store.hpp"
 
-namespace {
+bool is_postgresql_location(std::string_view location) {
+    return location.starts_with("postgresql://") || location.starts_with("postgres://");
+}
 
-constexpr const char* kSchema = R"sql(
-PRAGMA journal_mode = WAL;
-PRAGMA synchronous = FULL;
-CREATE TABLE IF NOT EXISTS accounts (
-    id INTEGER PRIMARY KEY,
-    username TEXT NOT NULL UNIQUE COLLATE NOCASE,
-    password_hash TEXT NOT NULL
-);
-)sql";
-
-// One prepared statement, finalised when dropped.
-class Statement {
-  public:
-    Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool ok() const { return stmt_ != nullptr; }
-    sqlite3_stmt* get() const { return stmt_; }
-
-    bool bind(int index, std::string_view text) {
-        return sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT,
-                                   SQLITE_UTF8) == SQLITE_OK;
-    }
-    bool bind(int index, std::int64_t value) {
-        return sqlite3_bind_int64(stmt_, index, value) == SQLITE_OK;
-    }
-    int step() { return sqlite3_step(stmt_); }
-
-  private:
-    sqlite3_stmt* stmt_ = nullptr;
-};
-
-}  // namespace
-
-std::unique_ptr<AccountStore> AccountStore::open(const std::string& path, std::string& error) {
-    sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        error = db ? sqlite3_errmsg(db) : "out of memory";
-        sqlite3_close(db);
+std::unique_ptr<AccountStore> AccountStore::open(const std::string& location, std::string& error) {
+    if (is_postgresql_location(location)) {
+        error = "this server was built without PostgreSQL support";
         return nullptr;
     }
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 5000);  // other readers, such as the sqlite3 shell
-    char* message = nullptr;
-    if (sqlite3_exec(db, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
-        error = message ? message : sqlite3_errmsg(db);
-        sqlite3_free(message);
-        sqlite3_close(db);
-        return nullptr;
-    }
-    Statement mode(db, "PRAGMA journal_mode");
-    const bool wal =
-        mode.ok() && mode.step() == SQLITE_ROW &&
-        sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0)), "wal") ==
-            0;
-    if (!wal) {
-        error = "the database cannot use write-ahead logging";
-        sqlite3_close(db);
-        return nullptr;
-    }
-    return std::unique_ptr<AccountStore>(new AccountStore(db));
-}
-
-AccountStore::~AccountStore() {
-    // Closing the last connection checkpoints the WAL into the database file.
-    sqlite3_close(db_);
-}
-
-AccountStore::Status AccountStore::find_name(std::string_view username) {
-    std::lock_guard lock(mutex_);
-    Statement stmt(db_, "SELECT 1 FROM accounts WHERE username = ?1");
-    if (!stmt.ok() || !stmt.bind(1, username)) return Status::Failed;
-    switch (stmt.step()) {
-        case SQLITE_ROW:
-            return Status::Done;
-        case SQLITE_DONE:
-            return Status::Missing;
-        default:
-            return Status::Failed;
-    }
-}
-
-AccountStore::Status AccountStore::insert(std::string_view username,
-                                          std::string_view password_hash) {
-    std::lock_guard lock(mutex_);
-    Statement stmt(db_, "INSERT INTO accounts (username, password_hash) VALUES (?1, ?2)");
-    if (!stmt.ok() || !stmt.bind(1, username) || !stmt.bind(2, password_hash))
-        return Status::Failed;
-    const int result = stmt.step();
-    if (result == SQLITE_DONE) return Status::Done;
-    if (result == SQLITE_CONSTRAINT_UNIQUE) return Status::Taken;
-    return Status::Failed;
-}
-
-AccountStore::Lookup AccountStore::find(std::string_view username) {
-    std::lock_guard lock(mutex_);
-    Statement stmt(db_, "SELECT id, password_hash FROM accounts WHERE username = ?1");
-    Lookup lookup;
-    if (!stmt.ok() || !stmt.bind(1, username)) return lookup;
-    const int result = stmt.step();
-    if (result == SQLITE_DONE) {
-        lookup.status = Status::Missing;
-    } else if (result == SQLITE_ROW) {
-        const auto* hash = sqlite3_column_text(stmt.get(), 1);
-        if (!hash) return lookup;
-        lookup.status = Status::Done;
-        lookup.account.id = sqlite3_column_int64(stmt.get(), 0);
-        lookup.account.password_hash = reinterpret_cast<const char*>(hash);
-    }
-    return lookup;
-}
-
-AccountStore::Status AccountStore::replace_hash(std::int64_t id, std::string_view expected_hash,
-                                                std::string_view new_hash) {
-    std::lock_guard lock(mutex_);
-    Statement stmt(db_,
-                   "UPDATE accounts SET password_hash = ?1 WHERE id = ?2 AND password_hash = ?3");
-    if (!stmt.ok() || !stmt.bind(1, new_hash) || !stmt.bind(2, id) || !stmt.bind(3, expected_hash))
-        return Status::Failed;
-    if (stmt.step() != SQLITE_DONE) return Status::Failed;
-    return sqlite3_changes(db_) == 1 ? Status::Done : Status::Stale;
+    return SqliteAccountStore::open(location, error);
 }

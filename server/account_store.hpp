@@ -1,22 +1,23 @@
 #pragma once
-// The accounts database: SQLite in WAL mode, one row per account with its
-// user name (unique, compared without regard to ASCII case) and the Argon2id
-// hash of its password. Every statement is parameterised. One connection,
-// used by one thread at a time.
+// The accounts database as the service sees it: one record per account with
+// its user name (unique, compared without regard to ASCII case) and the
+// Argon2id hash of its password. Every method may be called from any worker
+// thread at any time; an implementation does its own locking. A failure of
+// the database is a value (Status::Failed), never an exception.
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 
-struct sqlite3;
-
 class AccountStore {
   public:
-    // Opens or creates the database; nothing, with `error` set, on failure.
-    static std::unique_ptr<AccountStore> open(const std::string& path, std::string& error);
-    ~AccountStore();
+    // Opens the store that `location` names: a `postgresql://` (or
+    // `postgres://`) connection URI opens the shared PostgreSQL database,
+    // anything else is the path of a SQLite file. Nothing, with `error` set,
+    // on failure.
+    static std::unique_ptr<AccountStore> open(const std::string& location, std::string& error);
+
+    virtual ~AccountStore() = default;
     AccountStore(const AccountStore&) = delete;
     AccountStore& operator=(const AccountStore&) = delete;
 
@@ -32,17 +33,19 @@ class AccountStore {
     };
 
     // Whether a name is in use, in any case; Done, Missing or Failed.
-    Status find_name(std::string_view username);
-    // Done, or Taken when the name is in use in any case.
-    Status insert(std::string_view username, std::string_view password_hash);
-    Lookup find(std::string_view username);
+    virtual Status find_name(std::string_view username) = 0;
+    // Done, or Taken when the name is in use in any case. Done means the
+    // account is durably stored.
+    virtual Status insert(std::string_view username, std::string_view password_hash) = 0;
+    virtual Lookup find(std::string_view username) = 0;
     // Replaces the hash only while it still is `expected_hash`: Done, or Stale
     // when another change came first.
-    Status replace_hash(std::int64_t id, std::string_view expected_hash, std::string_view new_hash);
+    virtual Status replace_hash(std::int64_t id, std::string_view expected_hash,
+                                std::string_view new_hash) = 0;
 
-  private:
-    explicit AccountStore(sqlite3* db) : db_(db) {}
-
-    std::mutex mutex_;
-    sqlite3* db_;
+  protected:
+    AccountStore() = default;
 };
+
+// Whether `location` names a PostgreSQL database rather than a SQLite file.
+bool is_postgresql_location(std::string_view location);
