@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -157,6 +158,57 @@ TEST(LaunchProgram, StartsTheProgramsBesideTheLauncherInTheirFolderWithoutLeavin
         const auto children = process_probe::settle_children(helper.pid(), kLimit);
         EXPECT_TRUE(children.settled);
         EXPECT_TRUE(children.zombies.empty()) << children.zombies.size() << " zombie(s)";
+        EXPECT_EQ(helper.finish(), 0);
+    }
+}
+
+// A minimal Windows executable: the DOS header pointing at a PE signature.
+void write_windows_executable(const fs::path& file) {
+    std::string bytes(0x40, '\0');
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    bytes[0x3C] = 0x40;
+    bytes += std::string("PE\0\0", 4);
+    std::ofstream(file, std::ios::binary) << bytes;
+    fs::permissions(file, fs::perms::owner_all);
+}
+
+TEST(LaunchProgram, HandsAWindowsExecutableToWineWhenWineIsOnThePath) {
+    const std::string sync(SYNC_TOOL_FILE);
+    for (const bool wine_on_path : {true, false}) {
+        SCOPED_TRACE(wine_on_path ? "wine on PATH" : "no wine on PATH");
+        const Installation installation(true);
+        write_windows_executable(installation.programs / sync);
+        // A stand-in wine that records where it runs, its argument count and arguments.
+        const fs::path wine_folder = installation.root.path() / "wine-bin";
+        const fs::path record = installation.records / "wine.log";
+        fs::create_directories(wine_folder);
+        process_probe::write_script(
+            wine_folder / "wine",
+            "printf '%s|%s|%s\\n' \"$(pwd -P)\" \"$#\" \"$*\" >> '" + record.string() + "'\n");
+        // Without wine, PATH holds only a folder without it (the machine may have a real one).
+        const fs::path search = wine_on_path ? wine_folder : installation.records;
+        const char* old = std::getenv("PATH");
+        const std::string saved = old ? old : "";
+        setenv("PATH", search.c_str(), 1);
+        Helper helper(installation, {sync, sync});
+        setenv("PATH", saved.c_str(), 1);
+        ASSERT_GT(helper.pid(), 0);
+        EXPECT_EQ(helper.wait_until_launched(), "launched\n");
+
+        const auto children = process_probe::settle_children(helper.pid(), kLimit);
+        EXPECT_TRUE(children.settled);
+        EXPECT_TRUE(children.zombies.empty()) << children.zombies.size() << " zombie(s)";
+        if (wine_on_path) {
+            const auto lines = process_probe::wait_for_lines(record, 2, kLimit);
+            ASSERT_EQ(lines.size(), 2u);
+            const std::string expected =
+                installation.programs.string() + "|1|" + (installation.programs / sync).string();
+            for (const auto& line : lines) EXPECT_EQ(line, expected);
+        } else {
+            EXPECT_FALSE(fs::exists(record)) << "nothing is started without wine";
+        }
+        EXPECT_FALSE(fs::exists(installation.record_of(sync))) << "never run as a script";
         EXPECT_EQ(helper.finish(), 0);
     }
 }
