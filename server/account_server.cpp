@@ -127,7 +127,10 @@ int run_account_server(const ServerOptions& options) {
     }
     const std::unique_ptr<AccountStore> store = AccountStore::open(options.db_path, error);
     if (!store) {
-        log_line("cannot open the database " + options.db_path + ": " + error);
+        // A PostgreSQL URI is not repeated: it may hold a password by mistake.
+        const std::string where =
+            is_postgresql_location(options.db_path) ? "on PostgreSQL" : options.db_path;
+        log_line("cannot open the database " + where + ": " + error);
         return 1;
     }
     UniqueFd listener = listen_on(options.listen_address, error);

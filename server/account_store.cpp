@@ -1,5 +1,6 @@
 #include "server/account_store.hpp"
 
+#include "server/postgres_account_store.hpp"
 #include "server/sqlite_account_store.hpp"
 
 bool is_postgresql_location(std::string_view location) {
@@ -7,9 +8,6 @@ bool is_postgresql_location(std::string_view location) {
 }
 
 std::unique_ptr<AccountStore> AccountStore::open(const std::string& location, std::string& error) {
-    if (is_postgresql_location(location)) {
-        error = "this server was built without PostgreSQL support";
-        return nullptr;
-    }
+    if (is_postgresql_location(location)) return PostgresAccountStore::open(location, error);
     return SqliteAccountStore::open(location, error);
 }

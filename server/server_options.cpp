@@ -24,7 +24,7 @@ std::optional<std::string> apply_option(ServerOptions& options, std::string_view
         options.listen_text = std::string(value);
         options.listen_address = *address;
     } else if (name == "--db") {
-        if (value.empty()) return std::string("--db wants a path");
+        if (value.empty()) return std::string("--db wants a path or a postgresql:// URI");
         options.db_path = std::string(value);
     } else if (name == "--cert") {
         options.cert_path = std::string(value);
@@ -105,7 +105,10 @@ launcher over TLS (one request and one reply per connection).
 
   --listen ADDR:PORT      numeric address to listen on, IPv6 in brackets
                           (default 127.0.0.1:6678; port 0 picks a free port)
-  --db PATH               SQLite database of the accounts (default accounts.db)
+  --db PATH|URI           SQLite database of the accounts (default accounts.db),
+                          or postgresql://USER@HOST:PORT/DATABASE to share one
+                          PostgreSQL database between several servers (the
+                          password goes in ~/.pgpass or PGPASSFILE, never here)
   --cert PATH             the server's certificate, PEM (with chain) or DER
   --key PATH              the certificate's private key, PEM or DER
   --hash-cost COST        Argon2id cost: interactive (default), moderate, or

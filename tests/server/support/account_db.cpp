@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include "server/account_store.hpp"
+#include "support/postgres_cluster.hpp"
+
 namespace {
 
 struct Db {
@@ -35,6 +38,16 @@ std::optional<std::map<std::string, std::string>> read_accounts(const std::files
     }
     sqlite3_finalize(stmt);
     if (result != SQLITE_DONE || duplicate) return std::nullopt;
+    return accounts;
+}
+
+std::optional<std::map<std::string, std::string>> read_accounts_at(const std::string& location) {
+    if (!is_postgresql_location(location)) return read_accounts(location);
+    const auto rows = pg_query(location, "SELECT username, password_hash FROM accounts");
+    if (!rows) return std::nullopt;
+    std::map<std::string, std::string> accounts;
+    for (const auto& row : *rows)
+        if (!accounts.emplace(row.at(0), row.at(1)).second) return std::nullopt;
     return accounts;
 }
 

@@ -7,5 +7,8 @@
 
 // User name -> stored password hash; nothing when the database cannot be read.
 std::optional<std::map<std::string, std::string>> read_accounts(const std::filesystem::path& db);
+// The same from a store location as the server's --db takes it: a SQLite
+// path or a postgresql:// URI.
+std::optional<std::map<std::string, std::string>> read_accounts_at(const std::string& location);
 // The database's journal mode ("wal", "delete", ...).
 std::string journal_mode(const std::filesystem::path& db);
