@@ -15,11 +15,11 @@
 #include "entry/frame_pacer.hpp"
 #include "entry/window_icon.hpp"
 #include "shell/launcher_app.hpp"
-#include "shell/theme.hpp"
 #include "ui/focus.hpp"
 #include "ui/fonts.hpp"
 #include "ui/gl_texture_backend.hpp"
 #include "ui/repaint.hpp"
+#include "ui/theme.hpp"
 
 namespace {
 
@@ -113,7 +113,7 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
     SDL_GL_SetSwapInterval(1);
 
     ImGuiSession imgui;
-    install_theme();
+    ui::install_theme();
     int drawable_w = kWidth, drawable_h = kHeight;
     SDL_GL_GetDrawableSize(window.get(), &drawable_w, &drawable_h);
     const float pixel_scale = std::max(1.f, static_cast<float>(drawable_w) / kWidth);

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/theme.hpp"
 #include "ui/focus.hpp"
 #include "ui/fonts.hpp"
+#include "ui/theme.hpp"
 
 namespace testing_support {
 
@@ -18,7 +18,7 @@ std::optional<ui::Texture> FakeTextureBackend::create(std::string_view name, con
 
 HeadlessUi::HeadlessUi(ImVec2 display) : context_(ImGui::CreateContext()) {
     ImGui::SetCurrentContext(context_);
-    install_theme();
+    ui::install_theme();
     ui::load_fonts(1.f);
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = display;

@@ -1,9 +1,10 @@
-#include "shell/theme.hpp"
+#include "ui/theme.hpp"
 
 #include "ui/colours.hpp"
 
+namespace ui {
+
 ImGuiStyle build_theme() {
-    using namespace ui;
     ImGuiStyle style;
     ImGui::StyleColorsLight(&style);
 
@@ -55,3 +56,5 @@ void install_theme() {
     io.IniFilename = nullptr;  // nothing is saved between runs
     io.LogFilename = nullptr;
 }
+
+}  // namespace ui
