@@ -1,8 +1,8 @@
 #include "launcher/launcher_tile.hpp"
 
-#include "launcher/emoji_glyph.hpp"
 #include "launcher/tile_texture.hpp"
 #include "ui/colours.hpp"
+#include "ui/emoji_glyph.hpp"
 #include "ui/frame.hpp"
 #include "ui/widgets.hpp"
 
@@ -68,7 +68,7 @@ bool draw_tile(const LauncherTile& tile, const TileImage& image, std::optional<u
         ui::centre_next_item(kPictureSize);
         ui::image(*texture, {kPictureSize, kPictureSize}, image.id);
     } else {
-        emoji_label(tile.fallback_emoji, tile.fallback_code_point, kPictureSize, tile.accent);
+        ui::emoji_label(tile.fallback_emoji, tile.fallback_code_point, kPictureSize, tile.accent);
     }
     ui::vertical_space(10.f);
     centred_label(tile.title, 20.f, ui::STRONG_TEXT);

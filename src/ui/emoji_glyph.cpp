@@ -1,4 +1,4 @@
-#include "launcher/emoji_glyph.hpp"
+#include "ui/emoji_glyph.hpp"
 
 #include <imgui_internal.h>
 #include <stb_truetype.h>
@@ -18,11 +18,12 @@
 #include "ui/widget_record.hpp"
 #include "ui/widgets.hpp"
 
+namespace ui {
 namespace {
 
 struct Glyph {
-    std::optional<ui::Texture> texture;  // none when the glyph could not be made
-    ImVec2 size;                         // in points: advance × line height
+    std::optional<Texture> texture;  // none when the glyph could not be made
+    ImVec2 size;                     // in points: advance × line height
 };
 
 // Glyphs by code point and pixel height, one set per toolkit context. A set
@@ -89,7 +90,7 @@ Glyph make_glyph(char32_t code_point, int pixel_height, float pixel_scale) {
     }
     char name[32];
     std::snprintf(name, sizeof name, "emoji U+%04X", static_cast<unsigned>(code_point));
-    glyph.texture = ui::create_texture(name, image, {ui::TextureFilter::Linear, false});
+    glyph.texture = create_texture(name, image, {TextureFilter::Linear, false});
     glyph.size = {static_cast<float>(image.width) / pixel_scale,
                   static_cast<float>(image.height) / pixel_scale};
     return glyph;
@@ -112,7 +113,7 @@ const Glyph& glyph_for(char32_t code_point, float points) {
 
 void emoji_label(std::string_view utf8, char32_t code_point, float points, ImU32 colour) {
     const Glyph& glyph = glyph_for(code_point, points);
-    ui::centre_next_item(glyph.size.x);
+    centre_next_item(glyph.size.x);
     if (glyph.texture)
         ImGui::Image(glyph.texture->id(), glyph.size, {0, 0}, {1, 1},
                      ImGui::ColorConvertU32ToFloat4(colour));
@@ -120,8 +121,8 @@ void emoji_label(std::string_view utf8, char32_t code_point, float points, ImU32
         ImGui::Dummy(glyph.size);
 
     const ImVec2 origin = ImGui::GetMainViewport()->Pos;
-    ui::WidgetInfo info;
-    info.role = ui::Role::Label;
+    WidgetInfo info;
+    info.role = Role::Label;
     info.label = std::string(utf8);
     info.min = {ImGui::GetItemRectMin().x - origin.x, ImGui::GetItemRectMin().y - origin.y};
     info.max = {ImGui::GetItemRectMax().x - origin.x, ImGui::GetItemRectMax().y - origin.y};
@@ -130,3 +131,5 @@ void emoji_label(std::string_view utf8, char32_t code_point, float points, ImU32
     info.texture = glyph.texture ? glyph.texture->id() : nullptr;
     record_widget(std::move(info));
 }
+
+}  // namespace ui
