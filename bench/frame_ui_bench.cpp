@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "account_client/endpoint.hpp"
+#include "app/launcher_app.hpp"
 #include "bench_clock.hpp"
-#include "shell/launcher_app.hpp"
 #include "stalled_listener.hpp"
 #include "support/headless_ui.hpp"
 #include "ui/widget_record.hpp"

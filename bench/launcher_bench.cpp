@@ -29,10 +29,10 @@
 #include <vector>
 
 #include "account_client/endpoint.hpp"
+#include "app/launcher_app.hpp"
 #include "bench_clock.hpp"
 #include "entry/launcher_window.hpp"
 #include "entry/logging.hpp"
-#include "shell/launcher_app.hpp"
 #include "ui/repaint.hpp"
 #include "ui/widget_record.hpp"
 

@@ -3,7 +3,6 @@
 // (The upload into textures is part of the real-window start-up figures.)
 #include <benchmark/benchmark.h>
 
-#include "launcher/tile_images.hpp"
 #include "launcher/tile_texture.hpp"
 
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/screen.hpp"
+#include "app/screen.hpp"
 
 // Takes every outcome waiting on the form's channel; the last one becomes the status.
 void poll_outcomes(CreateAccountForm& form);

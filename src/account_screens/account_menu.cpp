@@ -6,7 +6,7 @@
 #include <array>
 #include <cmath>
 
-#include "shell/page_widgets.hpp"
+#include "page_chrome/page_chrome.hpp"
 #include "ui/colours.hpp"
 #include "ui/frame.hpp"
 #include "ui/widgets.hpp"

@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/screen.hpp"
+#include "app/screen.hpp"
 
 // The account management menu: two cards that open the forms, and "◀ Back".
 void show_account_menu(NextScreen& next_screen);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shell/page_widgets.hpp"
+#include "page_chrome/page_chrome.hpp"
 #include "ui/colours.hpp"
 #include "ui/widgets.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "account_client/outcome.hpp"
-#include "shell/screen.hpp"
+#include "app/screen.hpp"
 
 struct FormField {
     const char* label;  // drawn above the field; also the field's id on the page

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/launcher_app.hpp"
 #include "entry/frame_pacer.hpp"
 #include "entry/window_icon.hpp"
-#include "shell/launcher_app.hpp"
 #include "ui/focus.hpp"
 #include "ui/fonts.hpp"
 #include "ui/gl_texture_backend.hpp"

@@ -2,8 +2,8 @@
 // The launcher page: a two-by-two grid of tiles below the header.
 #include <optional>
 
+#include "app/screen.hpp"
 #include "launcher/tile_actions.hpp"
-#include "shell/screen.hpp"
 #include "ui/texture.hpp"
 
 // The four cached tile pictures, owned by the application state.

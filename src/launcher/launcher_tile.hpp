@@ -9,7 +9,7 @@
 
 #include "launcher/launcher_grid.hpp"
 #include "launcher/tile_actions.hpp"
-#include "launcher/tile_images.hpp"
+#include "launcher/tile_texture.hpp"
 #include "ui/texture.hpp"
 
 struct LauncherTile {

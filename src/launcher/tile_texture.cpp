@@ -1,6 +1,21 @@
 #include "launcher/tile_texture.hpp"
 
+#include <embedded/aworld_png.hpp>
+#include <embedded/emblem_svg.hpp>
+#include <embedded/norvel_png.hpp>
+#include <embedded/qorra2_svg.hpp>
+
 #include "images/image_decoding.hpp"
+
+// The small logo keeps its hard pixel edges; the others are smoothed.
+const TileImage NORVEL_PNG{"norvel_png", ImageFormat::Png, &embedded::norvel_png,
+                           ui::TextureFilter::Nearest};
+const TileImage AWORLD_PNG{"aworld_png", ImageFormat::Png, &embedded::aworld_png,
+                           ui::TextureFilter::Linear};
+const TileImage EMBLEM_SVG{"emblem_svg", ImageFormat::Svg, &embedded::emblem_svg,
+                           ui::TextureFilter::Linear};
+const TileImage QORRA2_SVG{"qorra2_svg", ImageFormat::Svg, &embedded::qorra2_svg,
+                           ui::TextureFilter::Linear};
 
 std::optional<RgbaImage> decode_tile_image(const TileImage& image) {
     const auto bytes = image.bytes();

@@ -1,11 +1,27 @@
 #pragma once
-// Tile pictures as textures: made from the stored bytes the first time a tile
-// is drawn, then kept in the tile's slot for the rest of the run.
+// The pictures built into the launcher, one row per image, and their
+// textures: made from the stored bytes the first time a tile is drawn, then
+// kept in the tile's slot for the rest of the run.
 #include <optional>
+#include <span>
+#include <string_view>
 
 #include "images/rgba_image.hpp"
-#include "launcher/tile_images.hpp"
 #include "ui/texture.hpp"
+
+enum class ImageFormat { Png, Svg };
+
+struct TileImage {
+    std::string_view id;  // also the name of its texture
+    ImageFormat format;
+    std::span<const unsigned char> (*bytes)();  // the stored bytes
+    ui::TextureFilter filter;                   // for magnification and minification
+};
+
+extern const TileImage NORVEL_PNG;  // 32 × 32, the logo as a small bitmap
+extern const TileImage AWORLD_PNG;  // 95 × 96, a glossy bluish orb
+extern const TileImage EMBLEM_SVG;  // 210 × 210, the logo drawing (also the window icon)
+extern const TileImage QORRA2_SVG;  // 1000 × 1000, the web emulator's emblem
 
 // The slot's texture; on an empty slot the image is decoded and uploaded
 // first. Nothing when the image cannot be decoded or uploaded: the slot stays

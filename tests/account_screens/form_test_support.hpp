@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "account_client/endpoint.hpp"
-#include "shell/launcher_app.hpp"
+#include "app/launcher_app.hpp"
 #include "support/headless_ui.hpp"
 #include "ui/focus.hpp"
 #include "ui/widget_record.hpp"

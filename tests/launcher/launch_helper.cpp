@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "launcher/program_actions.hpp"
+#include "launcher/tile_actions.hpp"
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) launch_program(argv[i]);

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "app/launcher_app.hpp"
 #include "launcher/launcher_grid.hpp"
 #include "launcher/launcher_tile.hpp"
-#include "launcher/program_actions.hpp"
-#include "shell/launcher_app.hpp"
+#include "launcher/tile_actions.hpp"
 #include "support/headless_ui.hpp"
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "images/image_decoding.hpp"
-#include "launcher/tile_images.hpp"
 #include "launcher/tile_texture.hpp"
 
 namespace {

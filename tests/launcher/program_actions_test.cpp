@@ -1,8 +1,6 @@
 // Starting the two programs and opening the web emulator page, for real: a
 // copy of a small stand-in launcher beside a test "aworld" folder holding two
 // scripts that record how they were started, and a stand-in "xdg-open" on PATH.
-#include "launcher/program_actions.hpp"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -16,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/tile_actions.hpp"
 #include "platform/launcher_folder.hpp"
 #include "process_probe.hpp"
 

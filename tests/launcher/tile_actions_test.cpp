@@ -1,14 +1,15 @@
 // What the tiles' buttons do: each activation runs its action once, in the
 // frame of the activation; the account tile only requests the menu page.
+#include "launcher/tile_actions.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/launcher_app.hpp"
 #include "launcher/launcher_grid.hpp"
 #include "launcher/launcher_tile.hpp"
-#include "launcher/program_actions.hpp"
-#include "shell/launcher_app.hpp"
 #include "support/headless_ui.hpp"
 #include "ui/focus.hpp"
 

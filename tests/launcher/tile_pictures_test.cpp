@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/launcher_app.hpp"
 #include "launcher/launcher_tile.hpp"
-#include "shell/launcher_app.hpp"
 #include "support/headless_ui.hpp"
 #include "ui/frame.hpp"
 

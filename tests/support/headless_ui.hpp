@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/launcher_app.hpp"
+#include "app/launcher_app.hpp"
 #include "ui/texture.hpp"
 #include "ui/widget_record.hpp"
 

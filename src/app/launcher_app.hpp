@@ -3,7 +3,7 @@
 // the window thread.
 #include <optional>
 
-#include "shell/screen.hpp"
+#include "app/screen.hpp"
 #include "ui/texture.hpp"
 
 class LauncherApp {

@@ -1,11 +1,11 @@
-#include "shell/launcher_app.hpp"
+#include "app/launcher_app.hpp"
 
 #include <utility>
 
 #include "account_screens/account_forms.hpp"
 #include "account_screens/account_menu.hpp"
 #include "launcher/launcher_grid.hpp"
-#include "shell/page_widgets.hpp"
+#include "page_chrome/page_chrome.hpp"
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"
 #include "ui/frame.hpp"

@@ -1,4 +1,4 @@
-#include "shell/page_widgets.hpp"
+#include "page_chrome/page_chrome.hpp"
 
 #include "ui/colours.hpp"
 #include "ui/widgets.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 // The frames and the button that several pages share.
-#include "shell/screen.hpp"
+#include "app/screen.hpp"
 #include "ui/frame.hpp"
 
 // The page card drawn inside the window background on every page.
