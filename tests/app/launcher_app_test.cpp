@@ -1,8 +1,9 @@
-// The shell's frame: header, card, page changes and keyboard focus, driven
+// The application's frame: header, card, page changes and keyboard focus, driven
 // headless through the real per-frame update.
+#include "app/launcher_app.hpp"
+
 #include <gtest/gtest.h>
 
-#include "shell/launcher_app.hpp"
 #include "support/headless_ui.hpp"
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"

@@ -1,14 +1,15 @@
 // Mipmap levels made on the CPU: sizes down to 1 × 1, and edges that fade
 // into transparency without darkening.
-#include <gtest/gtest.h>
-
 #include "images/mipmaps.hpp"
+
+#include <gtest/gtest.h>
 
 namespace {
 
 RgbaImage filled(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> rgba) {
     RgbaImage image{w, h, {}};
-    for (std::uint32_t i = 0; i < w * h; ++i) image.pixels.insert(image.pixels.end(), rgba.begin(), rgba.end());
+    for (std::uint32_t i = 0; i < w * h; ++i)
+        image.pixels.insert(image.pixels.end(), rgba.begin(), rgba.end());
     return image;
 }
 
