@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
 
 class PostgresCluster {
@@ -54,9 +55,7 @@ class PostgresCluster {
 
     TempDir dir_;
     Settings settings_;
-    uid_t uid_ = 0;
-    gid_t gid_ = 0;
-    bool switch_user_ = false;
+    RunAs user_;
     std::uint16_t port_ = 0;
     pid_t postmaster_ = -1;
     int databases_ = 0;

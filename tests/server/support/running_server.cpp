@@ -5,7 +5,7 @@
 RunningServer::RunningServer(std::vector<std::string> extra_arguments, KeyType key_type,
                              bool inherit_ignored_stop_signals)
     : db_path_(dir_.path() / "accounts.db") {
-    IdentityFiles identity;
+    IdentityFiles& identity = identity_;
     try {
         identity = make_identity_files(dir_.path(), key_type);
     } catch (const std::runtime_error& failure) {

@@ -25,12 +25,17 @@ class RunningServer {
     const TlsClientConfig& client() const { return client_; }
     const std::filesystem::path& db_path() const { return db_path_; }
     const std::filesystem::path& folder() const { return dir_.path(); }
+    // The server's identity: another server started with `--cert` and `--key`
+    // of these serves the same clients (as servers behind one front do).
+    const std::filesystem::path& cert_path() const { return identity_.cert_der; }
+    const std::filesystem::path& key_path() const { return identity_.key_pem; }
     // What the server wrote before it failed to start.
     const std::string& start_log() const { return start_log_; }
 
   private:
     TempDir dir_;
     std::filesystem::path db_path_;
+    IdentityFiles identity_;
     TlsClientConfig client_;
     std::string start_log_;
     std::unique_ptr<ServerProcess> process_;
