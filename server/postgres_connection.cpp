@@ -86,11 +86,12 @@ PgConnection pg_connect(const std::string& uri, std::string& error) {
                                               "keepalives_idle",
                                               "keepalives_interval",
                                               "keepalives_count",
+                                              "tcp_user_timeout",
                                               "application_name",
                                               "dbname",
                                               nullptr};
-    const std::array<const char*, 8> values{"5",         "5",    "2", "3", "zelquin-account-server",
-                                            uri.c_str(), nullptr};
+    const std::array<const char*, 8> values{
+        "5", "5", "2", "3", "15000", "zelquin-account-server", uri.c_str(), nullptr};
     PgConnection connection(PQconnectdbParams(keywords.data(), values.data(), 1));
     if (!connection) {
         error = "out of memory";

@@ -164,13 +164,15 @@ class Xvfb:
 class AccountServer:
     """The reference server on an ephemeral loopback port with a fresh database."""
 
-    def __init__(self, binary, source_dir, hash_cost, db_dir):
+    def __init__(self, binary, source_dir, hash_cost, db_dir, db=None):
+        """`db`: the store location for --db (a postgresql:// URI); by
+        default a fresh SQLite file in `db_dir`."""
         self.db_dir = tempfile.mkdtemp(prefix="zelquin-bench-db-", dir=db_dir)
         self.log_path = os.path.join(self.db_dir, "server.log")
         with open(self.log_path, "wb") as log:
             self.child = Child(
                 [binary, "--listen", "127.0.0.1:0",
-                 "--db", os.path.join(self.db_dir, "accounts.db"),
+                 "--db", db or os.path.join(self.db_dir, "accounts.db"),
                  "--cert", os.path.join(source_dir, "assets/account_server_cert.der"),
                  "--key", os.path.join(source_dir, "assets/dev_server_key.pem"),
                  "--hash-cost", hash_cost],
