@@ -14,7 +14,7 @@ import subprocess
 import tempfile
 import time
 
-from harness import AccountServer, BenchError, Child, parse_fields
+from harness import CLOCK_TICKS, AccountServer, BenchError, Child, parse_fields, process_cpu_seconds
 
 POSTGRES_BIN = "/usr/lib/postgresql/15/bin"
 SETUPS = (("sqlite", 1), ("postgresql", 1), ("postgresql", 2))
@@ -80,6 +80,23 @@ class PostgresCluster:
                 raise BenchError("PostgreSQL did not start")
             time.sleep(0.1)
 
+    def cpu_seconds(self):
+        """CPU time of the postmaster and of the processes it runs now (the
+        servers' sessions stay open for their lifetime, so a span between two
+        readings is counted whole)."""
+        total = process_cpu_seconds(self.child.pid)
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+                if int(fields[1]) == self.child.pid:
+                    total += (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+            except (FileNotFoundError, ProcessLookupError, IndexError):
+                pass
+        return total
+
     def uri(self, database):
         return f"postgresql://zelquin@127.0.0.1:{self.port}/{database}"
 
@@ -143,13 +160,16 @@ def shared_store(bins, cert, seconds, db_dir, costs=("interactive", "min"),
                                            [(servers[0].port, 3, 1)])
                     per_server = max(clients, int(seconds * warm * 2 / count_servers))
                     cpu_before = sum(s.cpu_seconds() for s in servers)
+                    db_cpu_before = cluster.cpu_seconds()
                     rate = _loops_together(
                         bins["bench-floor-tls"], cert,
                         [(s.port, per_server, clients // count_servers) for s in servers])
                     cpu = sum(s.cpu_seconds() for s in servers) - cpu_before
+                    db_cpu = cluster.cpu_seconds() - db_cpu_before if location else 0.0
                     total = per_server * count_servers
                     results[(cost, store, count_servers)] = {
-                        "rate": rate, "count": total, "server_cpu_per": cpu / total}
+                        "rate": rate, "count": total, "server_cpu_per": cpu / total,
+                        "database_cpu_per": db_cpu / total}
                 finally:
                     for server in servers:
                         server.close()

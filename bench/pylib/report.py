@@ -109,18 +109,7 @@ def table(results, settings):
                        f"{m['rate']:.0f}/s at --hash-cost min, {ms(m['server_cpu_per'])} each",
                        f"hashing {r['hash_share'] * 100:.0f}% of server CPU"))
 
-    stores = results["stores"]
-    names = {("sqlite", 1): "1 server on SQLite", ("postgresql", 1): "1 server on PostgreSQL",
-             ("postgresql", 2): "2 server processes on one PostgreSQL"}
-    for cost in sorted({cost for cost, _, _ in stores}):
-        base = stores[(cost, "sqlite", 1)]
-        for key in (("postgresql", 1), ("postgresql", 2)):
-            r = stores[(cost, *key)]
-            out.append(row(f"Accounts created per second, 8 concurrent clients, {cost} hashing "
-                           f"({r['count']} accounts): {names[key]} (floor: {names[('sqlite', 1)]})",
-                           f"{r['rate']:.1f}/s, {ms(r['server_cpu_per'])} server CPU each",
-                           f"{base['rate']:.1f}/s, {ms(base['server_cpu_per'])} each",
-                           times(r["rate"] / base["rate"])))
+    out.extend(store_rows(results["stores"]))
 
     for name, b in results["pictures"].items():
         out.append(row(f"Tile picture to pixels, in the first launcher frame: "
@@ -129,6 +118,25 @@ def table(results, settings):
     for name, b in results["protocol"].items():
         out.append(row(f"Protocol record: {name}", f"{b['real_time']:.0f} ns", "—", "—"))
     return "\n".join(out)
+
+
+def store_rows(stores):
+    """Accounts per second on PostgreSQL, one server and two, against one
+    server on its SQLite file; for each hashing cost that was measured."""
+    names = {("sqlite", 1): "1 server on SQLite", ("postgresql", 1): "1 server on PostgreSQL",
+             ("postgresql", 2): "2 server processes on one PostgreSQL"}
+    out = []
+    for cost in sorted({cost for cost, _, _ in stores}):
+        base = stores[(cost, "sqlite", 1)]
+        for key in (("postgresql", 1), ("postgresql", 2)):
+            r = stores[(cost, *key)]
+            out.append(row(f"Accounts created per second, 8 concurrent clients, {cost} hashing "
+                           f"({r['count']} accounts): {names[key]} (floor: {names[('sqlite', 1)]})",
+                           f"{r['rate']:.1f}/s, {ms(r['server_cpu_per'])} server + "
+                           f"{ms(r['database_cpu_per'])} PostgreSQL CPU each",
+                           f"{base['rate']:.1f}/s, {ms(base['server_cpu_per'])} each",
+                           times(r["rate"] / base["rate"])))
+    return out
 
 
 def window_bench_pages(idle):
