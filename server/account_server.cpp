@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/unique_socket.hpp"
 #include "server/account_service.hpp"
 #include "server/account_store.hpp"
 #include "server/connection.hpp"
@@ -23,7 +24,6 @@
 #include "server/password_hasher.hpp"
 #include "server/request_log.hpp"
 #include "server/tls_server_context.hpp"
-#include "server/unique_fd.hpp"
 
 namespace {
 
@@ -34,37 +34,38 @@ std::string system_error(const std::string& what) {
 // SIGINT and SIGTERM are blocked in every thread and read from a signalfd by
 // the accept loop, so no work happens in a signal handler. Must run before
 // any thread starts, since threads inherit the mask.
-UniqueFd take_over_stop_signals() {
+net::UniqueSocket take_over_stop_signals() {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
-    if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return UniqueFd();
-    return UniqueFd(signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK));
+    if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return net::UniqueSocket();
+    return net::UniqueSocket(signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK));
 }
 
-UniqueFd listen_on(const SocketAddress& address, std::string& error) {
-    UniqueFd socket(::socket(address.family(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+net::UniqueSocket listen_on(const net::SocketAddress& address, std::string& error) {
+    net::UniqueSocket socket(
+        ::socket(address.family(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!socket.valid()) {
         error = system_error("cannot create a socket");
-        return UniqueFd();
+        return net::UniqueSocket();
     }
     const int on = 1;
     setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (::bind(socket.get(), address.get(), address.length) != 0 ||
         ::listen(socket.get(), SOMAXCONN) != 0) {
-        error = system_error("cannot listen on " + format_socket_address(address));
-        return UniqueFd();
+        error = system_error("cannot listen on " + net::format_socket_address(address));
+        return net::UniqueSocket();
     }
     return socket;
 }
 
 std::string local_address(int socket) {
-    SocketAddress address;
+    net::SocketAddress address;
     address.length = sizeof address.storage;
     if (getsockname(socket, reinterpret_cast<sockaddr*>(&address.storage), &address.length) != 0)
         return "unknown";
-    return format_socket_address(address);
+    return net::format_socket_address(address);
 }
 
 // Accepts the pending connections, a batch at a time so that a flood of
@@ -72,17 +73,17 @@ std::string local_address(int socket) {
 // cannot take. Returns false when the process is out of descriptors.
 bool accept_pending(int listener, ConnectionQueue& queue) {
     for (int batch = 0; batch < 64; ++batch) {
-        SocketAddress peer;
+        net::SocketAddress peer;
         peer.length = sizeof peer.storage;
-        UniqueFd socket(accept4(listener, reinterpret_cast<sockaddr*>(&peer.storage), &peer.length,
-                                SOCK_CLOEXEC | SOCK_NONBLOCK));
+        net::UniqueSocket socket(accept4(listener, reinterpret_cast<sockaddr*>(&peer.storage),
+                                         &peer.length, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (!socket.valid()) {
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
                 return false;
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return true;  // EAGAIN: nothing more to accept
         }
-        AcceptedConnection connection{std::move(socket), format_socket_address(peer),
+        AcceptedConnection connection{std::move(socket), net::format_socket_address(peer),
                                       std::chrono::steady_clock::now()};
         if (!queue.try_push(connection)) log_request("unknown", "busy", connection.peer);
     }
@@ -110,7 +111,7 @@ std::string stop_signal_name(int stop_signals) {
 int run_account_server(const ServerOptions& options) {
     // A peer that closes first must not end the process through SIGPIPE.
     signal(SIGPIPE, SIG_IGN);
-    const UniqueFd stop_signals = take_over_stop_signals();
+    const net::UniqueSocket stop_signals = take_over_stop_signals();
     if (!stop_signals.valid()) {
         log_line(system_error("cannot watch for stop signals"));
         return 1;
@@ -120,7 +121,7 @@ int run_account_server(const ServerOptions& options) {
         return 1;
     }
     std::string error;
-    const SslCtxPtr tls = make_tls_server_context(options.cert_path, options.key_path, error);
+    const net::SslCtxPtr tls = make_tls_server_context(options.cert_path, options.key_path, error);
     if (!tls) {
         log_line(error);
         return 1;
@@ -133,7 +134,7 @@ int run_account_server(const ServerOptions& options) {
         log_line("cannot open the database " + where + ": " + error);
         return 1;
     }
-    UniqueFd listener = listen_on(options.listen_address, error);
+    net::UniqueSocket listener = listen_on(options.listen_address, error);
     if (!listener.valid()) {
         log_line(error);
         return 1;

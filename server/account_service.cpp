@@ -14,12 +14,13 @@ ServiceReply server_error() {
 
 }  // namespace
 
-ServiceReply AccountService::handle(const DecodedRequest& request) {
-    return request.kind == DecodedRequest::Kind::CreateAccount ? create_account(request.create)
-                                                               : change_password(request.change);
+ServiceReply AccountService::handle(const protocol::DecodedRequest& request) {
+    return request.kind == protocol::DecodedRequest::Kind::CreateAccount
+               ? create_account(request.create)
+               : change_password(request.change);
 }
 
-ServiceReply AccountService::create_account(const CreateAccountRequest& request) {
+ServiceReply AccountService::create_account(const protocol::CreateAccountRequest& request) {
     if (auto message = validate_username(request.username)) return refused(*message, "rule");
     if (auto message = validate_password(request.password)) return refused(*message, "rule");
 
@@ -45,7 +46,7 @@ ServiceReply AccountService::create_account(const CreateAccountRequest& request)
     }
 }
 
-ServiceReply AccountService::change_password(const ChangePasswordRequest& request) {
+ServiceReply AccountService::change_password(const protocol::ChangePasswordRequest& request) {
     if (auto message = validate_username(request.username)) return refused(*message, "rule");
     if (auto message = validate_password(request.new_password)) return refused(*message, "rule");
 

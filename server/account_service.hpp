@@ -3,7 +3,7 @@
 // never trusts its client), then creates the account or changes its password.
 #include <string_view>
 
-#include "account_client/protocol.hpp"
+#include "protocol/protocol.hpp"
 #include "server/account_store.hpp"
 #include "server/password_hasher.hpp"
 
@@ -25,9 +25,9 @@ class AccountService {
   public:
     AccountService(AccountStore& store, PasswordHasher& hasher) : store_(store), hasher_(hasher) {}
 
-    ServiceReply handle(const DecodedRequest& request);
-    ServiceReply create_account(const CreateAccountRequest& request);
-    ServiceReply change_password(const ChangePasswordRequest& request);
+    ServiceReply handle(const protocol::DecodedRequest& request);
+    ServiceReply create_account(const protocol::CreateAccountRequest& request);
+    ServiceReply change_password(const protocol::ChangePasswordRequest& request);
 
   private:
     AccountStore& store_;

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "account_client/protocol.hpp"
+#include "protocol/protocol.hpp"
 #include "server/request_log.hpp"
 #include "server/tls_stream.hpp"
 
@@ -15,8 +15,9 @@ struct ExchangeResult {
     std::string outcome;
 };
 
-std::string_view kind_name(DecodedRequest::Kind kind) {
-    return kind == DecodedRequest::Kind::CreateAccount ? "create-account" : "change-password";
+std::string_view kind_name(protocol::DecodedRequest::Kind kind) {
+    return kind == protocol::DecodedRequest::Kind::CreateAccount ? "create-account"
+                                                                 : "change-password";
 }
 
 std::string failure_name(IoResult result, std::string_view failed) {
@@ -26,18 +27,18 @@ std::string failure_name(IoResult result, std::string_view failed) {
 // Writes the reply frame; returns the outcome to log.
 std::string send_reply(TlsStream& stream, bool success, std::string_view message,
                        std::string_view outcome, std::chrono::milliseconds timeout) {
-    const Bytes record = encode_account_response(success, message);
-    const auto prefix = frame_prefix(static_cast<std::uint32_t>(record.size()));
-    Bytes frame(prefix.begin(), prefix.end());
+    const protocol::Bytes record = protocol::encode_account_response(success, message);
+    const auto prefix = protocol::frame_prefix(static_cast<std::uint32_t>(record.size()));
+    protocol::Bytes frame(prefix.begin(), prefix.end());
     frame.insert(frame.end(), record.begin(), record.end());
-    const IoResult written = stream.write_all(frame, std::chrono::steady_clock::now() + timeout);
+    const IoResult written = stream.write_all(frame, net::Deadline::after(timeout));
     if (written != IoResult::Done) return std::string(outcome) + ",reply-not-sent";
     stream.send_close_notify();
     return std::string(outcome);
 }
 
 ExchangeResult exchange(const AcceptedConnection& connection, const ConnectionSettings& settings) {
-    const Deadline deadline = connection.accepted_at + settings.timeout;
+    const net::Deadline deadline(connection.accepted_at + settings.timeout);
     TlsStream stream(settings.tls, connection.socket.get());
     if (!stream.valid()) return {"unknown", "tls-error"};
 
@@ -47,15 +48,15 @@ ExchangeResult exchange(const AcceptedConnection& connection, const ConnectionSe
     std::array<unsigned char, 4> prefix{};
     if (const auto r = stream.read_exact(prefix, deadline); r != IoResult::Done)
         return {"unknown", failure_name(r, "incomplete-request")};
-    const std::uint32_t length = parse_frame_prefix(prefix);
+    const std::uint32_t length = protocol::parse_frame_prefix(prefix);
     if (length > MAX_REQUEST_BYTES)
         return {"unknown", send_reply(stream, false, REQUEST_TOO_LARGE_MESSAGE, "too-large",
                                       settings.timeout)};
 
-    Bytes record(length);
+    protocol::Bytes record(length);
     if (const auto r = stream.read_exact(record, deadline); r != IoResult::Done)
         return {"unknown", failure_name(r, "incomplete-request")};
-    const auto request = decode_account_request(record);
+    const auto request = protocol::decode_account_request(record);
     if (!request)
         return {"unknown", send_reply(stream, false, INVALID_REQUEST_MESSAGE, "invalid-request",
                                       settings.timeout)};

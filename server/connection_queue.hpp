@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "server/unique_fd.hpp"
+#include "net/unique_socket.hpp"
 
 struct AcceptedConnection {
-    UniqueFd socket;  // non-blocking
+    net::UniqueSocket socket;  // non-blocking
     std::string peer;
     std::chrono::steady_clock::time_point accepted_at;
 };

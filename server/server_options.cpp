@@ -19,7 +19,7 @@ std::optional<std::string> apply_option(ServerOptions& options, std::string_view
                                         std::string_view value) {
     const std::string quoted = "'" + std::string(value) + "'";
     if (name == "--listen") {
-        const auto address = parse_socket_address(value);
+        const auto address = net::parse_socket_address(value);
         if (!address) return "--listen wants ADDRESS:PORT with a numeric address, not " + quoted;
         options.listen_text = std::string(value);
         options.listen_address = *address;
@@ -70,7 +70,7 @@ CommandLine error(std::string text) {
 
 CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     CommandLine result;
-    result.options.listen_address = *parse_socket_address(result.options.listen_text);
+    result.options.listen_address = *net::parse_socket_address(result.options.listen_text);
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string_view argument = arguments[i];
         if (argument == "--help" || argument == "-h") {

@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "net/socket_address.hpp"
 #include "server/password_hasher.hpp"
-#include "server/socket_address.hpp"
 
 struct ServerOptions {
     std::string listen_text = "127.0.0.1:6678";
-    SocketAddress listen_address;
+    net::SocketAddress listen_address;
     std::string db_path = "accounts.db";
     std::string cert_path;  // PEM (optionally with chain) or DER
     std::string key_path;   // PEM or DER

@@ -11,14 +11,6 @@
 
 namespace {
 
-constexpr const char* kTls13Suites =
-    "TLS_AES_256_GCM_SHA384:TLS_AES_128_GCM_SHA256:TLS_CHACHA20_POLY1305_SHA256";
-constexpr const char* kTls12Ciphers =
-    "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-ECDSA-AES128-GCM-SHA256:"
-    "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-AES256-GCM-SHA384:"
-    "ECDHE-RSA-AES128-GCM-SHA256:ECDHE-RSA-CHACHA20-POLY1305";
-constexpr const char* kGroups = "X25519:P-256:P-384";
-
 std::optional<std::vector<unsigned char>> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
@@ -94,20 +86,15 @@ bool use_private_key(SSL_CTX* ctx, const std::string& path, std::string& error) 
 
 }  // namespace
 
-SslCtxPtr make_tls_server_context(const std::string& cert_path, const std::string& key_path,
-                                  std::string& error) {
-    SslCtxPtr ctx(SSL_CTX_new(TLS_server_method()));
+net::SslCtxPtr make_tls_server_context(const std::string& cert_path, const std::string& key_path,
+                                       std::string& error) {
+    net::SslCtxPtr ctx(SSL_CTX_new(TLS_server_method()));
     if (!ctx) {
         error = openssl_error("cannot create the TLS context");
         return nullptr;
     }
     SSL_CTX* c = ctx.get();
-    const bool configured = SSL_CTX_set_min_proto_version(c, TLS1_2_VERSION) == 1 &&
-                            SSL_CTX_set_max_proto_version(c, TLS1_3_VERSION) == 1 &&
-                            SSL_CTX_set_ciphersuites(c, kTls13Suites) == 1 &&
-                            SSL_CTX_set_cipher_list(c, kTls12Ciphers) == 1 &&
-                            SSL_CTX_set1_groups_list(c, kGroups) == 1 &&
-                            SSL_CTX_set_num_tickets(c, 0) == 1;
+    const bool configured = net::apply_tls_policy(c) && SSL_CTX_set_num_tickets(c, 0) == 1;
     if (!configured) {
         error = openssl_error("cannot configure TLS");
         return nullptr;

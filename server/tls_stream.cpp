@@ -1,28 +1,10 @@
 #include "server/tls_stream.hpp"
 
 #include <openssl/err.h>
-#include <poll.h>
 
-#include <cerrno>
+#include "net/sockets.hpp"
 
-namespace {
-
-// Waits until the socket is ready for `events`; false once the deadline passed.
-bool wait_ready(int socket, short events, Deadline deadline) {
-    for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        pollfd entry{socket, events, 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
-        if (ready > 0) return true;  // includes errors and hang-ups: the next call reports them
-        if (ready < 0 && errno != EINTR) return false;
-    }
-}
-
-}  // namespace
-
-TlsStream::TlsStream(SSL_CTX* ctx, int socket) : ssl_(SSL_new(ctx)), socket_(socket) {
+TlsStream::TlsStream(SSL_CTX* ctx, net::NativeSocket socket) : ssl_(SSL_new(ctx)), socket_(socket) {
     if (ssl_ && SSL_set_fd(ssl_, socket) != 1) {
         SSL_free(ssl_);
         ssl_ = nullptr;
@@ -39,30 +21,30 @@ TlsStream::~TlsStream() {
 // the engine needs. The error queue is emptied so that nothing stays behind
 // for the next connection on this thread.
 template <class Operation>
-IoResult TlsStream::drive(Operation operation, Deadline deadline) {
+IoResult TlsStream::drive(Operation operation, const net::Deadline& deadline) {
     for (;;) {
         ERR_clear_error();
         const int result = operation();
         if (result == 1) return IoResult::Done;
         const int error = SSL_get_error(ssl_, result);
         ERR_clear_error();
-        short events;
+        net::Readiness readiness;
         if (error == SSL_ERROR_WANT_READ) {
-            events = POLLIN;
+            readiness = net::Readiness::Readable;
         } else if (error == SSL_ERROR_WANT_WRITE) {
-            events = POLLOUT;
+            readiness = net::Readiness::Writable;
         } else {
             return IoResult::Failed;
         }
-        if (!wait_ready(socket_, events, deadline)) return IoResult::TimedOut;
+        if (!net::wait_for_socket(socket_, readiness, deadline)) return IoResult::TimedOut;
     }
 }
 
-IoResult TlsStream::handshake(Deadline deadline) {
+IoResult TlsStream::handshake(const net::Deadline& deadline) {
     return drive([this] { return SSL_accept(ssl_); }, deadline);
 }
 
-IoResult TlsStream::read_exact(std::span<unsigned char> out, Deadline deadline) {
+IoResult TlsStream::read_exact(std::span<unsigned char> out, const net::Deadline& deadline) {
     std::size_t filled = 0;
     while (filled < out.size()) {
         std::size_t got = 0;
@@ -75,7 +57,7 @@ IoResult TlsStream::read_exact(std::span<unsigned char> out, Deadline deadline) 
     return IoResult::Done;
 }
 
-IoResult TlsStream::write_all(std::span<const unsigned char> bytes, Deadline deadline) {
+IoResult TlsStream::write_all(std::span<const unsigned char> bytes, const net::Deadline& deadline) {
     std::size_t written = 0;
     while (written < bytes.size()) {
         std::size_t put = 0;

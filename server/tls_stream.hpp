@@ -3,33 +3,33 @@
 // operation ends by its deadline: a peer that stalls cannot hold a worker.
 #include <openssl/ssl.h>
 
-#include <chrono>
 #include <span>
 
-using Deadline = std::chrono::steady_clock::time_point;
+#include "net/deadline.hpp"
+#include "net/native_socket.hpp"
 
 enum class IoResult { Done, TimedOut, Failed };
 
 class TlsStream {
   public:
     // The socket stays owned by the caller and must outlive the stream.
-    TlsStream(SSL_CTX* ctx, int socket);
+    TlsStream(SSL_CTX* ctx, net::NativeSocket socket);
     ~TlsStream();
     TlsStream(const TlsStream&) = delete;
     TlsStream& operator=(const TlsStream&) = delete;
 
     bool valid() const { return ssl_ != nullptr; }
 
-    IoResult handshake(Deadline deadline);
-    IoResult read_exact(std::span<unsigned char> out, Deadline deadline);
-    IoResult write_all(std::span<const unsigned char> bytes, Deadline deadline);
+    IoResult handshake(const net::Deadline& deadline);
+    IoResult read_exact(std::span<unsigned char> out, const net::Deadline& deadline);
+    IoResult write_all(std::span<const unsigned char> bytes, const net::Deadline& deadline);
     // Sends close_notify if the socket takes it at once; never waits.
     void send_close_notify();
 
   private:
     template <class Operation>
-    IoResult drive(Operation operation, Deadline deadline);
+    IoResult drive(Operation operation, const net::Deadline& deadline);
 
     SSL* ssl_ = nullptr;
-    int socket_;
+    net::NativeSocket socket_;
 };

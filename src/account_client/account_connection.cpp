@@ -1,12 +1,12 @@
 #include "account_client/account_connection.hpp"
 
 #include <openssl/err.h>
-#include <poll.h>
 
 #include <utility>
 
 #include "account_client/socket_bio.hpp"
 #include "account_client/tcp_connect.hpp"
+#include "net/sockets.hpp"
 
 namespace {
 
@@ -15,9 +15,11 @@ namespace {
 bool wait_for_engine(const AccountConnection& connection, int io_result) {
     switch (SSL_get_error(connection.ssl(), io_result)) {
         case SSL_ERROR_WANT_READ:
-            return wait_for_socket(connection.socket(), POLLIN, connection.deadline());
+            return net::wait_for_socket(connection.socket(), net::Readiness::Readable,
+                                        connection.deadline());
         case SSL_ERROR_WANT_WRITE:
-            return wait_for_socket(connection.socket(), POLLOUT, connection.deadline());
+            return net::wait_for_socket(connection.socket(), net::Readiness::Writable,
+                                        connection.deadline());
         default:  // closed (with or without close_notify), TLS error, socket error
             return false;
     }
@@ -68,8 +70,8 @@ bool read_exact(AccountConnection& connection, std::span<unsigned char> buffer) 
 
 }  // namespace
 
-AccountConnection::AccountConnection(UniqueFd socket, SslCtxPtr context, SslPtr ssl,
-                                     Deadline deadline)
+AccountConnection::AccountConnection(net::UniqueSocket socket, net::SslCtxPtr context,
+                                     net::SslPtr ssl, net::Deadline deadline)
     : socket_(std::move(socket)),
       context_(std::move(context)),
       ssl_(std::move(ssl)),
@@ -84,31 +86,31 @@ std::optional<AccountConnection> open_account_connection(const AccountEndpoint& 
     const auto addresses =
         resolve_connection_target(connection_target(endpoint.host, endpoint.port));
     if (!addresses) return std::nullopt;
-    UniqueFd socket = connect_first(*addresses, endpoint.connect_timeout);
+    net::UniqueSocket socket = connect_first(*addresses, endpoint.connect_timeout);
     if (!socket.valid()) return std::nullopt;
 
-    SslPtr ssl = make_tls_client(context.get(), *server_name);
+    net::SslPtr ssl = make_tls_client(context.get(), *server_name);
     if (!ssl) return std::nullopt;
-    BIO* bio = new_nosignal_socket_bio(socket.get());
+    BIO* bio = new_socket_bio(socket.get());
     if (bio == nullptr) return std::nullopt;
     SSL_set_bio(ssl.get(), bio, bio);  // the engine owns the BIO now
     return AccountConnection(std::move(socket), std::move(context), std::move(ssl),
-                             Deadline(endpoint.exchange_deadline));
+                             net::Deadline::after(endpoint.exchange_deadline));
 }
 
 bool write_frame(AccountConnection& connection, std::span<const unsigned char> record) {
     if (record.size() > 0xFFFF'FFFFu) return false;
-    const auto prefix = frame_prefix(static_cast<std::uint32_t>(record.size()));
+    const auto prefix = protocol::frame_prefix(static_cast<std::uint32_t>(record.size()));
     return ensure_handshake(connection) && write_all(connection, prefix) &&
            write_all(connection, record);
 }
 
-std::optional<Bytes> read_frame(AccountConnection& connection) {
+std::optional<protocol::Bytes> read_frame(AccountConnection& connection) {
     std::array<unsigned char, 4> prefix{};
     if (!read_exact(connection, prefix)) return std::nullopt;
-    const std::uint32_t length = parse_frame_prefix(prefix);
+    const std::uint32_t length = protocol::parse_frame_prefix(prefix);
     if (length > MAX_REPLY_LENGTH) return std::nullopt;
-    Bytes record(length, 0);
+    protocol::Bytes record(length, 0);
     if (!read_exact(connection, record)) return std::nullopt;
     return record;
 }

@@ -7,9 +7,10 @@
 #include <span>
 
 #include "account_client/endpoint.hpp"
-#include "account_client/protocol.hpp"
-#include "account_client/socket_wait.hpp"
 #include "account_client/tls_client_config.hpp"
+#include "net/deadline.hpp"
+#include "net/unique_socket.hpp"
+#include "protocol/protocol.hpp"
 
 // The longest reply record the client accepts; a longer announced length ends
 // the exchange before any buffer is made.
@@ -17,21 +18,22 @@ inline constexpr std::size_t MAX_REPLY_LENGTH = 64 * 1024;
 
 class AccountConnection {
   public:
-    AccountConnection(UniqueFd socket, SslCtxPtr context, SslPtr ssl, Deadline deadline);
+    AccountConnection(net::UniqueSocket socket, net::SslCtxPtr context, net::SslPtr ssl,
+                      net::Deadline deadline);
     AccountConnection(AccountConnection&&) noexcept = default;
     AccountConnection& operator=(AccountConnection&&) noexcept = default;
     ~AccountConnection() = default;
 
     SSL* ssl() const { return ssl_.get(); }
-    int socket() const { return socket_.get(); }
-    const Deadline& deadline() const { return deadline_; }
+    net::NativeSocket socket() const { return socket_.get(); }
+    const net::Deadline& deadline() const { return deadline_; }
 
   private:
     // Declared so that the engine goes before the context and the socket.
-    UniqueFd socket_;
-    SslCtxPtr context_;
-    SslPtr ssl_;
-    Deadline deadline_;
+    net::UniqueSocket socket_;
+    net::SslCtxPtr context_;
+    net::SslPtr ssl_;
+    net::Deadline deadline_;
 };
 
 // Checks the server name, resolves the target, connects (at most the
@@ -47,4 +49,4 @@ bool write_frame(AccountConnection& connection, std::span<const unsigned char> r
 // Reads one whole frame and returns its record; nothing when the stream ends
 // early, on any TLS or socket error, when the deadline passes, or when the
 // announced length exceeds MAX_REPLY_LENGTH.
-std::optional<Bytes> read_frame(AccountConnection& connection);
+std::optional<protocol::Bytes> read_frame(AccountConnection& connection);

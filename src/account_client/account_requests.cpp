@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "account_client/account_connection.hpp"
-#include "account_client/protocol.hpp"
 #include "account_client/secret_wipe.hpp"
+#include "protocol/protocol.hpp"
 
 namespace {
 
@@ -18,12 +18,12 @@ AccountRequestOutcome connection_failed() {
 }
 
 // One exchange over a new connection; wipes the encoded request afterwards.
-AccountRequestOutcome exchange(Bytes request, const AccountEndpoint& endpoint) {
+AccountRequestOutcome exchange(protocol::Bytes request, const AccountEndpoint& endpoint) {
     AccountRequestOutcome outcome = connection_failed();
     if (auto connection = open_account_connection(endpoint)) {
         if (write_frame(*connection, request)) {
             if (const auto reply = read_frame(*connection)) {
-                if (auto response = decode_account_response(*reply))
+                if (auto response = protocol::decode_account_response(*reply))
                     outcome = {response->success, std::move(response->message)};
             }
         }
@@ -80,13 +80,14 @@ void start_worker(std::shared_ptr<WorkerJob> job, Exchange run) {
 
 AccountRequestOutcome create_account(const std::string& username, const std::string& password,
                                      const AccountEndpoint& endpoint) {
-    return exchange(encode_create_account_request(username, password), endpoint);
+    return exchange(protocol::encode_create_account_request(username, password), endpoint);
 }
 
 AccountRequestOutcome change_password(const std::string& username, const std::string& old_password,
                                       const std::string& new_password,
                                       const AccountEndpoint& endpoint) {
-    return exchange(encode_change_password_request(username, old_password, new_password), endpoint);
+    return exchange(protocol::encode_change_password_request(username, old_password, new_password),
+                    endpoint);
 }
 
 void start_create_account_worker(OutcomeSender sender, std::string username, std::string password) {

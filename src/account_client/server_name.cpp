@@ -1,9 +1,9 @@
 #include "account_client/server_name.hpp"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <cstddef>
+
+#include "net/system_sockets.hpp"
 
 namespace {
 

@@ -1,34 +1,30 @@
 #include "account_client/socket_bio.hpp"
 
-#include <sys/socket.h>
-
-#include <cerrno>
 #include <cstdint>
+
+#include "net/sockets.hpp"
 
 namespace {
 
-int socket_of(BIO* bio) {
-    return static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
-}
-
-bool is_retryable(int error) {
-    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+net::NativeSocket socket_of(BIO* bio) {
+    return static_cast<net::NativeSocket>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
 }
 
 int socket_write(BIO* bio, const char* data, int length) {
     BIO_clear_retry_flags(bio);
     if (length <= 0) return 0;
-    const ssize_t sent =
-        ::send(socket_of(bio), data, static_cast<std::size_t>(length), MSG_NOSIGNAL);
-    if (sent < 0 && is_retryable(errno)) BIO_set_retry_write(bio);
+    const std::ptrdiff_t sent =
+        net::send_some(socket_of(bio), data, static_cast<std::size_t>(length));
+    if (sent < 0 && net::last_error_is_transient()) BIO_set_retry_write(bio);
     return static_cast<int>(sent);
 }
 
 int socket_read(BIO* bio, char* data, int length) {
     BIO_clear_retry_flags(bio);
     if (length <= 0) return 0;
-    const ssize_t received = ::recv(socket_of(bio), data, static_cast<std::size_t>(length), 0);
-    if (received < 0 && is_retryable(errno)) BIO_set_retry_read(bio);
+    const std::ptrdiff_t received =
+        net::receive_some(socket_of(bio), data, static_cast<std::size_t>(length));
+    if (received < 0 && net::last_error_is_transient()) BIO_set_retry_read(bio);
     return static_cast<int>(received);
 }
 
@@ -47,8 +43,7 @@ int socket_destroy(BIO* bio) {
 }
 
 BIO_METHOD* make_method() {
-    BIO_METHOD* method =
-        BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "nosignal socket");
+    BIO_METHOD* method = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "account socket");
     if (method == nullptr) return nullptr;
     if (BIO_meth_set_write(method, socket_write) != 1 ||
         BIO_meth_set_read(method, socket_read) != 1 ||
@@ -63,14 +58,14 @@ BIO_METHOD* make_method() {
 
 }  // namespace
 
-BIO* new_nosignal_socket_bio(int fd) {
+BIO* new_socket_bio(net::NativeSocket socket) {
     // Made once and kept for the life of the program; detached workers may
     // still use it while the program exits.
     static BIO_METHOD* const method = make_method();
     if (method == nullptr) return nullptr;
     BIO* bio = BIO_new(method);
     if (bio == nullptr) return nullptr;
-    BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)));
+    BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(socket)));
     BIO_set_init(bio, 1);
     return bio;
 }

@@ -1,9 +1,12 @@
 #pragma once
-// An OpenSSL BIO over a connected non-blocking socket that sends with
-// MSG_NOSIGNAL: a peer that has gone away gives a failed write (EPIPE) instead
-// of a SIGPIPE that would end the whole program. The signal's disposition is
-// left alone, so programs the launcher starts do not inherit an ignored SIGPIPE.
+// An OpenSSL BIO over a connected non-blocking socket, through the socket
+// layer: a peer that has gone away gives a failed write instead of a SIGPIPE
+// that would end the whole program. The signal's disposition is left alone,
+// so programs the launcher starts do not inherit an ignored SIGPIPE. The TLS
+// engine sees the same bytes on every platform.
 #include <openssl/bio.h>
 
-// A new BIO that reads and writes `fd` without owning it; nullptr on failure.
-BIO* new_nosignal_socket_bio(int fd);
+#include "net/native_socket.hpp"
+
+// A new BIO that reads and writes `socket` without owning it; nullptr on failure.
+BIO* new_socket_bio(net::NativeSocket socket);

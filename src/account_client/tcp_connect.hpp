@@ -1,8 +1,6 @@
 #pragma once
 // Resolving the connection target "host:port" and connecting to the first of
 // its addresses that accepts.
-#include <sys/socket.h>
-
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -10,12 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "account_client/socket_wait.hpp"
-
-struct SocketAddress {
-    sockaddr_storage storage{};
-    socklen_t length = 0;
-};
+#include "net/deadline.hpp"
+#include "net/resolver.hpp"
+#include "net/socket_address.hpp"
+#include "net/unique_socket.hpp"
 
 // "host:port", e.g. "localhost:6678".
 std::string connection_target(std::string_view host, std::uint16_t port);
@@ -24,10 +20,11 @@ std::string connection_target(std::string_view host, std::uint16_t port);
 // is split at its last colon; the port must be a decimal number from 0 to
 // 65535, and the host's IPv4 and IPv6 addresses are returned in the
 // resolver's order. Nothing on a bad port or a resolver error.
-std::optional<std::vector<SocketAddress>> resolve_connection_target(std::string_view target);
+std::optional<net::AddressList> resolve_connection_target(std::string_view target);
 
-// Tries each address in turn with a non-blocking, close-on-exec stream socket
-// and at most `timeout_per_address` for each connect; returns the first
-// connected socket (left non-blocking), or an invalid one when none connects.
-UniqueFd connect_first(const std::vector<SocketAddress>& addresses,
-                       std::chrono::milliseconds timeout_per_address);
+// Tries each address in turn with a non-blocking stream socket that started
+// programs do not inherit, and at most `timeout_per_address` for each
+// connect; returns the first connected socket (left non-blocking), or an
+// invalid one when none connects.
+net::UniqueSocket connect_first(const net::AddressList& addresses,
+                                std::chrono::milliseconds timeout_per_address);

@@ -27,16 +27,11 @@ std::unique_ptr<X509_STORE, X509StoreDeleter> make_trust_store(const AccountEndp
 
 }  // namespace
 
-SslCtxPtr make_tls_client_context(const AccountEndpoint& endpoint) {
-    SslCtxPtr context(SSL_CTX_new(TLS_client_method()));
+net::SslCtxPtr make_tls_client_context(const AccountEndpoint& endpoint) {
+    net::SslCtxPtr context(SSL_CTX_new(TLS_client_method()));
     if (!context) return nullptr;
     SSL_CTX* ctx = context.get();
-    if (SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) != 1 ||
-        SSL_CTX_set_max_proto_version(ctx, TLS1_3_VERSION) != 1 ||
-        SSL_CTX_set_ciphersuites(ctx, TLS13_CIPHER_SUITES) != 1 ||
-        SSL_CTX_set_cipher_list(ctx, TLS12_CIPHER_SUITES) != 1 ||
-        SSL_CTX_set1_groups_list(ctx, KEY_EXCHANGE_GROUPS) != 1)
-        return nullptr;
+    if (!net::apply_tls_policy(ctx)) return nullptr;
     SSL_CTX_set_options(ctx, SSL_OP_NO_TICKET | SSL_OP_NO_RENEGOTIATION);
     SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_OFF);
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
@@ -49,8 +44,8 @@ SslCtxPtr make_tls_client_context(const AccountEndpoint& endpoint) {
     return context;
 }
 
-SslPtr make_tls_client(SSL_CTX* context, const ServerName& server_name) {
-    SslPtr ssl(SSL_new(context));
+net::SslPtr make_tls_client(SSL_CTX* context, const ServerName& server_name) {
+    net::SslPtr ssl(SSL_new(context));
     if (!ssl) return nullptr;
     // SSL_set1_host checks an IP address literal against the certificate's
     // IP addresses and anything else against its DNS names.

@@ -71,7 +71,7 @@ TEST_F(RequestWorkers, CreateAccountOutcomeArrivesOnTheFormsChannel) {
     EXPECT_EQ(wait_for_outcome(receiver), (AccountRequestOutcome{true, "Account created"}));
     const auto& seen = server->finish();
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].request, encode_create_account_request("abcd", "s3cret"));
+    EXPECT_EQ(seen[0].request, protocol::encode_create_account_request("abcd", "s3cret"));
     // Exactly one outcome per request.
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(receiver.try_receive().status, ReceiveStatus::Empty);
@@ -89,7 +89,8 @@ TEST_F(RequestWorkers, ChangePasswordSendsTheTextsAsSubmitted) {
     EXPECT_EQ(wait_for_outcome(receiver), (AccountRequestOutcome{false, "Wrong password"}));
     const auto& seen = server->finish();
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].request, encode_change_password_request("abcd", "\xC3\xA4lt", "neu-pass"));
+    EXPECT_EQ(seen[0].request,
+              protocol::encode_change_password_request("abcd", "\xC3\xA4lt", "neu-pass"));
 }
 
 TEST_F(RequestWorkers, UnreachableServerGivesConnectionFailed) {
@@ -105,7 +106,7 @@ TEST_F(RequestWorkers, OutcomeForAFormThatIsGoneIsDropped) {
     auto ended = ServerConnection::ClientEnd::StillOpen;
     auto server = start_server([&ended](ServerConnection& c) {
         if (!c.read_request()) return;
-        c.send(framed(encode_account_response(true, "late")));
+        c.send(framed(protocol::encode_account_response(true, "late")));
         ended = c.wait_for_client_close(10s);
     });
     {
@@ -130,8 +131,9 @@ TEST_F(RequestWorkers, ConcurrentWorkersEachDeliverTheirOwnOutcome) {
         [](ServerConnection& c) {
             if (!c.read_request()) return;
             // Answer with the user name that was sent.
-            const auto request = decode_account_request(*c.request());
-            c.send(framed(encode_account_response(true, request ? request->create.username : "")));
+            const auto request = protocol::decode_account_request(*c.request());
+            c.send(framed(
+                protocol::encode_account_response(true, request ? request->create.username : "")));
         },
         kForms);
     std::vector<std::pair<OutcomeSender, OutcomeReceiver>> forms;

@@ -22,13 +22,13 @@ const AccountRequestOutcome kConnectionFailed{false, "Connection failed"};
 // The certificate a server presents and what the client trusts and asks for.
 struct TrustSetup {
     ServerOptions server;
-    Bytes anchor;
+    protocol::Bytes anchor;
     std::string host = "localhost";
 };
 
 TrustSetup self_signed_setup(const CertificateFields& fields) {
     TestIdentity identity = make_self_signed(fields, make_key(KeyType::EcP256));
-    Bytes anchor = identity.der();
+    protocol::Bytes anchor = identity.der();
     return {ServerOptions{.identity = std::move(identity)}, std::move(anchor)};
 }
 

@@ -22,20 +22,20 @@ using Clock = std::chrono::steady_clock;
 
 const AccountRequestOutcome kConnectionFailed{false, "Connection failed"};
 
-Bytes concat(const Bytes& a, const Bytes& b) {
-    Bytes out = a;
+protocol::Bytes concat(const protocol::Bytes& a, const protocol::Bytes& b) {
+    protocol::Bytes out = a;
     out.insert(out.end(), b.begin(), b.end());
     return out;
 }
 
-Bytes reply_record(unsigned char flag, std::uint64_t count, const Bytes& text) {
-    Bytes out{flag};
+protocol::Bytes reply_record(unsigned char flag, std::uint64_t count, const protocol::Bytes& text) {
+    protocol::Bytes out{flag};
     for (int i = 0; i < 8; ++i) out.push_back(static_cast<unsigned char>(count >> (8 * i)));
     return concat(out, text);
 }
 
-Bytes text(std::string_view t) {
-    return Bytes(t.begin(), t.end());
+protocol::Bytes text(std::string_view t) {
+    return protocol::Bytes(t.begin(), t.end());
 }
 
 class AccountExchange : public ::testing::Test {
@@ -63,25 +63,26 @@ class AccountExchangeReplies : public AccountExchange,
 TEST_P(AccountExchangeReplies, CreateAccountReturnsReplyUnchanged) {
     const auto& c = GetParam();
     TlsTestServer server(
-        options(),
-        answer_with(framed(encode_account_response(c.success, c.message)), c.close_notify));
+        options(), answer_with(framed(protocol::encode_account_response(c.success, c.message)),
+                               c.close_notify));
     const auto outcome = create_account("abcd", "s3cret", endpoint_for(server));
     EXPECT_EQ(outcome, (AccountRequestOutcome{c.success, c.message}));
     const auto& seen = server.finish();
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].request, encode_create_account_request("abcd", "s3cret"));
+    EXPECT_EQ(seen[0].request, protocol::encode_create_account_request("abcd", "s3cret"));
 }
 
 TEST_P(AccountExchangeReplies, ChangePasswordReturnsReplyUnchanged) {
     const auto& c = GetParam();
     TlsTestServer server(
-        options(),
-        answer_with(framed(encode_account_response(c.success, c.message)), c.close_notify));
+        options(), answer_with(framed(protocol::encode_account_response(c.success, c.message)),
+                               c.close_notify));
     const auto outcome = change_password("abcd", "\xC3\xB6ld", "newpass", endpoint_for(server));
     EXPECT_EQ(outcome, (AccountRequestOutcome{c.success, c.message}));
     const auto& seen = server.finish();
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].request, encode_change_password_request("abcd", "\xC3\xB6ld", "newpass"));
+    EXPECT_EQ(seen[0].request,
+              protocol::encode_change_password_request("abcd", "\xC3\xB6ld", "newpass"));
 }
 
 // The server closes right after the reply; without a close_notify unless asked.
@@ -123,7 +124,7 @@ TEST_P(AccountExchangeFailures, EndsAsConnectionFailed) {
     EXPECT_LT(Clock::now() - started, 8s) << "the exchange waited for the server's own limits";
 }
 
-const Bytes kReply = framed(encode_account_response(true, "Account created"));
+const protocol::Bytes kReply = framed(protocol::encode_account_response(true, "Account created"));
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, AccountExchangeFailures,
@@ -131,13 +132,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailingServerCase{"ClosesBeforeRequest", [] { return [](ServerConnection&) {}; }},
         FailingServerCase{"ClosesWithoutAnswer",
                           [] { return [](ServerConnection& c) { c.read_request(); }; }},
-        FailingServerCase{"PrefixOnly",
-                          [] { return answer_with(Bytes(kReply.begin(), kReply.begin() + 4)); }},
-        FailingServerCase{"PartReply",
-                          [] { return answer_with(Bytes(kReply.begin(), kReply.end() - 3)); }},
+        FailingServerCase{
+            "PrefixOnly",
+            [] { return answer_with(protocol::Bytes(kReply.begin(), kReply.begin() + 4)); }},
+        FailingServerCase{
+            "PartReply",
+            [] { return answer_with(protocol::Bytes(kReply.begin(), kReply.end() - 3)); }},
         FailingServerCase{
             "PartReplyThenCloseNotify",
-            [] { return answer_with(Bytes(kReply.begin(), kReply.end() - 3), true); }},
+            [] { return answer_with(protocol::Bytes(kReply.begin(), kReply.end() - 3), true); }},
         FailingServerCase{"ZeroLengthReply", [] { return answer_with(framed({})); }},
         FailingServerCase{"InvalidUtf8Text",
                           [] {
@@ -159,7 +162,7 @@ TEST_F(AccountExchange, HugeAnnouncedReplyIsRefusedBeforeAnyBuffer) {
     // the buffer first would allocate it (refused here) or wait for the data.
     TlsTestServer server(options(), [](ServerConnection& c) {
         if (!c.read_request()) return;
-        c.send(Bytes{0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0});
+        c.send(protocol::Bytes{0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0});
         c.wait_for_client_close(10s);
     });
     LargestAllocation largest;
@@ -184,7 +187,8 @@ TEST_F(AccountExchange, TricklingServerEndsAtDeadline) {
         if (!c.read_request()) return;
         // 210 bytes at one per 100 ms: each read makes progress, the whole
         // reply would take 21 s.
-        c.send_slowly(framed(encode_account_response(true, std::string(200, 'x'))), 100ms, 25s);
+        c.send_slowly(framed(protocol::encode_account_response(true, std::string(200, 'x'))), 100ms,
+                      25s);
     });
     const auto started = Clock::now();
     EXPECT_EQ(create_account("abcd", "s3cret", endpoint_for(server, 700ms)), kConnectionFailed);
@@ -268,7 +272,7 @@ TEST_F(AccountExchange, ConnectionDropsWithoutCloseNotify) {
     auto end = ServerConnection::ClientEnd::StillOpen;
     TlsTestServer server(options(), [&end](ServerConnection& c) {
         if (!c.read_request()) return;
-        c.send(framed(encode_account_response(true, "ok")));
+        c.send(framed(protocol::encode_account_response(true, "ok")));
         end = c.wait_for_client_close(5s);
     });
     EXPECT_EQ(create_account("abcd", "s3cret", endpoint_for(server)),

@@ -3,9 +3,9 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/tcp.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -70,7 +70,7 @@ TEST(ServerNames, DnsNamesAddressesAndNeither) {
     EXPECT_FALSE(parse_server_name(std::string("local\0host", 10)));
 }
 
-std::string describe(const SocketAddress& address) {
+std::string describe(const net::SocketAddress& address) {
     char text[INET6_ADDRSTRLEN] = {};
     int port = 0;
     if (address.storage.ss_family == AF_INET) {
@@ -135,7 +135,7 @@ class TcpListener {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
     }
-    const SocketAddress& address() const { return address_; }
+    const net::SocketAddress& address() const { return address_; }
     bool has_pending_connection() const {
         pollfd entry{fd_, POLLIN, 0};
         return ::poll(&entry, 1, 200) == 1;
@@ -143,16 +143,16 @@ class TcpListener {
 
   private:
     int fd_ = -1;
-    SocketAddress address_;
+    net::SocketAddress address_;
 };
 
 TEST(ConnectFirst, TriesAddressesInTurnUntilOneAccepts) {
     TcpListener refusing;
-    const SocketAddress refused = refusing.address();
+    const net::SocketAddress refused = refusing.address();
     refusing.close();
     TcpListener accepting;
 
-    const UniqueFd socket = connect_first({refused, accepting.address()}, 2s);
+    const net::UniqueSocket socket = connect_first({refused, accepting.address()}, 2s);
     ASSERT_TRUE(socket.valid());
     EXPECT_TRUE(accepting.has_pending_connection());
     EXPECT_TRUE(::fcntl(socket.get(), F_GETFD) & FD_CLOEXEC) << "inherited by child processes";
@@ -164,7 +164,7 @@ TEST(ConnectFirst, TriesAddressesInTurnUntilOneAccepts) {
 
 TEST(ConnectFirst, FailsWhenNoAddressAccepts) {
     TcpListener refusing;
-    const SocketAddress refused = refusing.address();
+    const net::SocketAddress refused = refusing.address();
     refusing.close();
     EXPECT_FALSE(connect_first({refused, refused}, 2s).valid());
     EXPECT_FALSE(connect_first({}, 2s).valid());
@@ -174,14 +174,14 @@ TEST(ConnectFirst, FailsWhenNoAddressAccepts) {
 // kernel drops their SYNs, as with a host that does not answer.
 TEST(ConnectFirst, GivesUpOnAnAddressThatDoesNotAnswerAndTriesTheNext) {
     TcpListener full(AF_INET, 0);
-    const UniqueFd filler = connect_first({full.address()}, 2s);
+    const net::UniqueSocket filler = connect_first({full.address()}, 2s);
     ASSERT_TRUE(filler.valid());
     if (connect_first({full.address()}, 300ms).valid())
         GTEST_SKIP() << "this network stack completes connections beyond the accept queue";
 
     TcpListener accepting;
     const auto started = std::chrono::steady_clock::now();
-    const UniqueFd socket = connect_first({full.address(), accepting.address()}, 300ms);
+    const net::UniqueSocket socket = connect_first({full.address(), accepting.address()}, 300ms);
     EXPECT_TRUE(socket.valid());
     EXPECT_TRUE(accepting.has_pending_connection());
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
@@ -219,7 +219,7 @@ TEST_P(DualStackLocalhost, ExchangeReachesTheOneAddressListening) {
         GTEST_SKIP() << "localhost does not resolve to both 127.0.0.1 and ::1 here (/etc/hosts)";
     ServerOptions options{.identity = make_self_signed({}, make_key(KeyType::EcP256))};
     options.listen_on_ipv6 = GetParam();
-    const Bytes anchor = options.identity.der();
+    const protocol::Bytes anchor = options.identity.der();
     TlsTestServer server(std::move(options), reply(true, "Account created"));
     EXPECT_EQ(create_account("abcd", "s3cret", test_endpoint(server.port(), anchor)),
               (AccountRequestOutcome{true, "Account created"}));

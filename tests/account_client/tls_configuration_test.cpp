@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 const AccountRequestOutcome kAccepted{true, "Account created"};
 const AccountRequestOutcome kConnectionFailed{false, "Connection failed"};
 
-std::vector<std::uint16_t> u16_list(const Bytes& data, std::size_t offset) {
+std::vector<std::uint16_t> u16_list(const protocol::Bytes& data, std::size_t offset) {
     std::vector<std::uint16_t> values;
     for (std::size_t i = offset; i + 1 < data.size(); i += 2)
         values.push_back(static_cast<std::uint16_t>(data[i] << 8 | data[i + 1]));
@@ -30,7 +30,7 @@ struct Exchanged {
 };
 
 Exchanged exchange_with(ServerOptions options) {
-    Bytes anchor = options.identity.der();
+    protocol::Bytes anchor = options.identity.der();
     TlsTestServer server(std::move(options), reply(true, "Account created"));
     Exchanged result{create_account("abcd", "s3cret", test_endpoint(server.port(), anchor)), {}};
     result.seen = server.finish();
@@ -71,7 +71,7 @@ TEST(TlsClientHello, OffersExactlyTheConfiguredProtocol) {
     ASSERT_TRUE(ext.count(43));  // supported_versions: TLS 1.3, TLS 1.2
     EXPECT_EQ(u16_list(ext.at(43), 1), (std::vector<std::uint16_t>{0x0304, 0x0303}));
     ASSERT_TRUE(ext.count(0));  // server_name
-    const Bytes& sni = ext.at(0);
+    const protocol::Bytes& sni = ext.at(0);
     ASSERT_GE(sni.size(), 5u);
     EXPECT_EQ(sni[2], 0);  // host_name
     EXPECT_EQ(std::string(sni.begin() + 5, sni.end()), "localhost");
@@ -161,7 +161,7 @@ TEST_P(RefusedServerConfigurations, HandshakeFails) {
     options.min_version = TLS1_VERSION;
     options.tls12_ciphers = c.tls12_ciphers;
     options.connections = 2;
-    Bytes anchor = options.identity.der();
+    protocol::Bytes anchor = options.identity.der();
     TlsTestServer server(std::move(options), reply(true, "Account created"));
 
     ASSERT_TRUE(permissive_client_handshakes(server.port())) << "the server is not serving";

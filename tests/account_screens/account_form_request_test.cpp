@@ -73,13 +73,13 @@ void fill(HeadlessUi& ui, LauncherApp& app, const FormKind& kind) {
 }
 
 // The request the server read carries exactly the texts of the form.
-void expect_request(const DecodedRequest& request, const FormKind& kind) {
+void expect_request(const protocol::DecodedRequest& request, const FormKind& kind) {
     if (kind.fields.size() == 3) {
-        ASSERT_EQ(request.kind, DecodedRequest::Kind::CreateAccount);
+        ASSERT_EQ(request.kind, protocol::DecodedRequest::Kind::CreateAccount);
         EXPECT_EQ(request.create.username, kind.fields[0].text);
         EXPECT_EQ(request.create.password, kind.fields[1].text);
     } else {
-        ASSERT_EQ(request.kind, DecodedRequest::Kind::ChangePassword);
+        ASSERT_EQ(request.kind, protocol::DecodedRequest::Kind::ChangePassword);
         EXPECT_EQ(request.change.username, kind.fields[0].text);
         EXPECT_EQ(request.change.old_password, kind.fields[1].text);
         EXPECT_EQ(request.change.new_password, kind.fields[2].text);

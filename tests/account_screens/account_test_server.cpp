@@ -48,7 +48,7 @@ bool AccountTestServer::wait_for_requests(std::size_t count, std::chrono::second
     return changed_.wait_for(lock, bound, [&] { return requests_.size() >= count; });
 }
 
-std::vector<DecodedRequest> AccountTestServer::requests() const {
+std::vector<protocol::DecodedRequest> AccountTestServer::requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
 }
@@ -60,7 +60,8 @@ bool AccountTestServer::wait_for_replies(std::size_t count, std::chrono::seconds
 
 void AccountTestServer::answer_request(ServerConnection& connection) {
     if (!connection.read_request(kFormRequestLengthLimit)) return;
-    std::optional<DecodedRequest> request = decode_account_request(*connection.request());
+    std::optional<protocol::DecodedRequest> request =
+        protocol::decode_account_request(*connection.request());
     if (!request) return;
 
     std::unique_lock lock(mutex_);
@@ -72,7 +73,8 @@ void AccountTestServer::answer_request(ServerConnection& connection) {
                (answer_ == Answer::WhenReleased && released_);
     });
     if (stopping_) return;
-    const Bytes reply = framed(encode_account_response(reply_success_, reply_message_));
+    const protocol::Bytes reply =
+        framed(protocol::encode_account_response(reply_success_, reply_message_));
     lock.unlock();
     const bool written = connection.send(reply);
     lock.lock();

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "account_client/endpoint.hpp"
-#include "account_client/protocol.hpp"
+#include "protocol/protocol.hpp"
 #include "support/tls_test_server.hpp"
 
 class AccountTestServer {
@@ -39,7 +39,7 @@ class AccountTestServer {
     // Waits until `count` requests have been read; false after `bound`.
     bool wait_for_requests(std::size_t count,
                            std::chrono::seconds bound = std::chrono::seconds(20)) const;
-    std::vector<DecodedRequest> requests() const;
+    std::vector<protocol::DecodedRequest> requests() const;
     // Waits until `count` replies have been written; false after `bound`.
     bool wait_for_replies(std::size_t count,
                           std::chrono::seconds bound = std::chrono::seconds(20)) const;
@@ -56,7 +56,7 @@ class AccountTestServer {
     bool stopping_ = false;
     bool reply_success_ = true;
     std::string reply_message_ = "Account created";
-    std::vector<DecodedRequest> requests_;
+    std::vector<protocol::DecodedRequest> requests_;
     std::size_t replies_ = 0;
 
     // Last, so that its thread has ended before the state above goes.

@@ -20,7 +20,7 @@ void PrintTo(const Reply& r, std::ostream* os) {
     *os << (r.success ? "success " : "refusal ") << '"' << r.message << '"';
 }
 
-std::optional<Reply> as_reply(const std::optional<AccountResponse>& response) {
+std::optional<Reply> as_reply(const std::optional<protocol::AccountResponse>& response) {
     if (!response) return std::nullopt;
     return Reply{response->success, response->message};
 }
@@ -48,7 +48,7 @@ class AccountRequestsTest : public ::testing::Test {
         return as_reply(
             change_password(server_.port(), server_.client(), name, old_password, new_password));
     }
-    std::optional<Reply> send(const Bytes& record) {
+    std::optional<Reply> send(const protocol::Bytes& record) {
         return as_reply(exchange(server_.port(), server_.client(), record));
     }
     std::map<std::string, std::string> accounts() {
@@ -92,7 +92,7 @@ TEST_F(AccountRequestsTest, AnUnknownUserGetsTheSameAnswerAsAWrongPassword) {
 
 struct RuleCase {
     const char* description;
-    Bytes record;
+    protocol::Bytes record;
     Reply expected;
 };
 
@@ -105,32 +105,36 @@ TEST_F(AccountRequestsTest, ChecksTheCredentialRulesAgain) {
     ASSERT_EQ(create("Rule Keeper", "good pass"), created);
     const std::string e_acute = "\xC3\xA9";
     const RuleCase cases[] = {
-        {"create: short name", encode_create_account_request("abc", "good pass"), username_length},
-        {"create: long name", encode_create_account_request("abcdefghijklmnop", "good pass"),
+        {"create: short name", protocol::encode_create_account_request("abc", "good pass"),
          username_length},
-        {"create: underscore", encode_create_account_request("ab_cd", "good pass"),
+        {"create: long name",
+         protocol::encode_create_account_request("abcdefghijklmnop", "good pass"), username_length},
+        {"create: underscore", protocol::encode_create_account_request("ab_cd", "good pass"),
          username_characters},
         {"create: four characters, five bytes",
-         encode_create_account_request("abc\xC3\xAB", "good pass"), username_characters},
-        {"create: short password", encode_create_account_request("Fine Name", "abc"),
+         protocol::encode_create_account_request("abc\xC3\xAB", "good pass"), username_characters},
+        {"create: short password", protocol::encode_create_account_request("Fine Name", "abc"),
          password_length},
         {"create: non-ASCII password",
-         encode_create_account_request("Fine Name", e_acute + e_acute + e_acute + e_acute),
+         protocol::encode_create_account_request("Fine Name",
+                                                 e_acute + e_acute + e_acute + e_acute),
          password_ascii},
-        {"create: the name is checked first", encode_create_account_request("ab!", "x"),
+        {"create: the name is checked first", protocol::encode_create_account_request("ab!", "x"),
          username_length},
-        {"change: short name", encode_change_password_request("abc", "good pass", "new pass"),
-         username_length},
+        {"change: short name",
+         protocol::encode_change_password_request("abc", "good pass", "new pass"), username_length},
         {"change: bad name characters",
-         encode_change_password_request("Rule.Keeper", "good pass", "new pass"),
+         protocol::encode_change_password_request("Rule.Keeper", "good pass", "new pass"),
          username_characters},
         {"change: short new password",
-         encode_change_password_request("Rule Keeper", "good pass", "abc"), password_length},
+         protocol::encode_change_password_request("Rule Keeper", "good pass", "abc"),
+         password_length},
         {"change: non-ASCII new password",
-         encode_change_password_request("Rule Keeper", "good pass", "new " + e_acute),
+         protocol::encode_change_password_request("Rule Keeper", "good pass", "new " + e_acute),
          password_ascii},
         {"change: the old password is not held to the rules",
-         encode_change_password_request("Rule Keeper", e_acute, "new pass"), invalid_credentials},
+         protocol::encode_change_password_request("Rule Keeper", e_acute, "new pass"),
+         invalid_credentials},
     };
     for (const auto& c : cases) EXPECT_EQ(send(c.record), c.expected) << c.description;
 
@@ -156,18 +160,18 @@ TEST_F(AccountRequestsTest, AcceptsTheEdgesOfTheRules) {
 }
 
 TEST_F(AccountRequestsTest, RefusesEveryOtherShapeAndKeepsServing) {
-    Bytes one_text = encode_create_account_request("abcd", "efgh");
+    protocol::Bytes one_text = protocol::encode_create_account_request("abcd", "efgh");
     one_text.resize(8 + 4);
-    Bytes four_texts = encode_change_password_request("abcd", "efgh", "ijkl");
-    const Bytes extra = encode_create_account_request("mnop", "");
+    protocol::Bytes four_texts = protocol::encode_change_password_request("abcd", "efgh", "ijkl");
+    const protocol::Bytes extra = protocol::encode_create_account_request("mnop", "");
     four_texts.insert(four_texts.end(), extra.begin(), extra.begin() + 12);
-    Bytes trailing_byte = encode_create_account_request("abcd", "efgh");
+    protocol::Bytes trailing_byte = protocol::encode_create_account_request("abcd", "efgh");
     trailing_byte.push_back(0);
-    Bytes bad_utf8 = encode_create_account_request("abc\xC3", "efgh");
-    Bytes huge_count = encode_create_account_request("abcd", "efgh");
+    protocol::Bytes bad_utf8 = protocol::encode_create_account_request("abc\xC3", "efgh");
+    protocol::Bytes huge_count = protocol::encode_create_account_request("abcd", "efgh");
     huge_count[7] = 0x01;  // the name's count gains a high byte
 
-    const std::pair<const char*, Bytes> cases[] = {
+    const std::pair<const char*, protocol::Bytes> cases[] = {
         {"empty record", {}},
         {"one text", one_text},
         {"four texts", four_texts},

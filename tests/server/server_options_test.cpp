@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "server/socket_address.hpp"
+#include "net/socket_address.hpp"
 
 namespace {
 
@@ -22,10 +22,10 @@ void PrintTo(const AddressCase& c, std::ostream* os) {
 class ListenAddress : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(ListenAddress, IsParsedOrRefused) {
-    const auto address = parse_socket_address(GetParam().text);
+    const auto address = net::parse_socket_address(GetParam().text);
     ASSERT_EQ(address.has_value(), GetParam().formatted.has_value());
     if (address) {
-        EXPECT_EQ(format_socket_address(*address), *GetParam().formatted);
+        EXPECT_EQ(net::format_socket_address(*address), *GetParam().formatted);
     }
 }
 
@@ -47,7 +47,7 @@ CommandLine parse(std::vector<std::string_view> arguments) {
 TEST(CommandLine, DefaultsNeedOnlyTheIdentity) {
     const auto result = parse({"--cert", "c.der", "--key", "k.pem"});
     ASSERT_EQ(result.action, CommandLine::Action::Run) << result.error;
-    EXPECT_EQ(format_socket_address(result.options.listen_address), "127.0.0.1:6678");
+    EXPECT_EQ(net::format_socket_address(result.options.listen_address), "127.0.0.1:6678");
     EXPECT_EQ(result.options.hash_cost, HashCost::Interactive);
     EXPECT_EQ(result.options.timeout, std::chrono::milliseconds(10'000));
     EXPECT_EQ(result.options.cert_path, "c.der");
@@ -59,7 +59,7 @@ TEST(CommandLine, TakesEveryOptionInBothSpellings) {
         parse({"--cert=c", "--key", "k", "--listen", "[::1]:0", "--db=x.db", "--hash-cost", "min",
                "--timeout-ms=250", "--workers", "3", "--queue=5"});
     ASSERT_EQ(result.action, CommandLine::Action::Run) << result.error;
-    EXPECT_EQ(format_socket_address(result.options.listen_address), "[::1]:0");
+    EXPECT_EQ(net::format_socket_address(result.options.listen_address), "[::1]:0");
     EXPECT_EQ(result.options.db_path, "x.db");
     EXPECT_EQ(result.options.hash_cost, HashCost::Min);
     EXPECT_EQ(result.options.timeout, std::chrono::milliseconds(250));

@@ -30,7 +30,8 @@ class RobustnessTest : public ::testing::Test {
             EXPECT_EQ(server_->process().stop(), 0) << server_->process().log();
         }
     }
-    std::optional<AccountResponse> create(std::string_view name, std::string_view password) {
+    std::optional<protocol::AccountResponse> create(std::string_view name,
+                                                    std::string_view password) {
         return create_account(server_->port(), server_->client(), name, password);
     }
 
@@ -97,15 +98,17 @@ TEST_F(RobustnessTest, RacingCreationsOfOneNameLetExactlyOneWin) {
 // inside the record.
 TEST_F(RobustnessTest, StalledClientsAreDroppedWhileOthersAreServed) {
     start({"--timeout-ms", "3000"});
-    UniqueFd silent = connect_loopback(server_->port());
+    net::UniqueSocket silent = connect_loopback(server_->port());
     ASSERT_TRUE(silent.valid());
     auto half_prefix = TlsTestConnection::open(server_->port(), server_->client());
     ASSERT_TRUE(half_prefix);
     ASSERT_TRUE(half_prefix->write(std::vector<unsigned char>{0, 0}));
     auto half_record = TlsTestConnection::open(server_->port(), server_->client());
     ASSERT_TRUE(half_record);
-    const Bytes record = encode_create_account_request("Half Frame", "password");
-    ASSERT_TRUE(half_record->write(frame_prefix(static_cast<std::uint32_t>(record.size()))));
+    const protocol::Bytes record =
+        protocol::encode_create_account_request("Half Frame", "password");
+    ASSERT_TRUE(
+        half_record->write(protocol::frame_prefix(static_cast<std::uint32_t>(record.size()))));
     ASSERT_TRUE(half_record->write(std::span(record).first(record.size() / 2)));
 
     for (int i = 0; i < 5; ++i) {
@@ -137,9 +140,9 @@ TEST_F(RobustnessTest, ConnectionsBeyondTheWorkersAndTheQueueAreClosedAtOnce) {
     // A finished handshake shows that the one worker has taken this connection.
     auto busy_worker = TlsTestConnection::open(server_->port(), server_->client());
     ASSERT_TRUE(busy_worker);
-    UniqueFd queued = connect_loopback(server_->port());
+    net::UniqueSocket queued = connect_loopback(server_->port());
     ASSERT_TRUE(queued.valid());
-    UniqueFd refused = connect_loopback(server_->port());
+    net::UniqueSocket refused = connect_loopback(server_->port());
     ASSERT_TRUE(refused.valid());
 
     const auto refused_end = read_until_closed(refused.get());
@@ -175,10 +178,10 @@ TEST_F(RobustnessTest, OversizedFramesAreRefusedFromTheirPrefix) {
     for (const std::uint32_t announced : {0xFFFFFFFFu, 4097u}) {
         auto connection = TlsTestConnection::open(server_->port(), server_->client());
         ASSERT_TRUE(connection);
-        ASSERT_TRUE(connection->write(frame_prefix(announced)));
+        ASSERT_TRUE(connection->write(protocol::frame_prefix(announced)));
         const auto reply = connection->read_frame();
         ASSERT_TRUE(reply) << announced;
-        const auto decoded = decode_account_response(*reply);
+        const auto decoded = protocol::decode_account_response(*reply);
         ASSERT_TRUE(decoded);
         EXPECT_FALSE(decoded->success);
         EXPECT_EQ(decoded->message, "Request too large");
@@ -190,7 +193,7 @@ TEST_F(RobustnessTest, OversizedFramesAreRefusedFromTheirPrefix) {
     // The largest request that is allowed is served.
     const std::string name = "Largest";
     const std::string password(4096 - 16 - name.size(), 'p');
-    ASSERT_EQ(encode_create_account_request(name, password).size(), 4096u);
+    ASSERT_EQ(protocol::encode_create_account_request(name, password).size(), 4096u);
     const auto reply = create(name, password);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->message, "Account created");
@@ -198,11 +201,12 @@ TEST_F(RobustnessTest, OversizedFramesAreRefusedFromTheirPrefix) {
 
 TEST_F(RobustnessTest, PlainBytesInsteadOfTlsAreRefused) {
     start();
-    UniqueFd plain = connect_loopback(server_->port());
+    net::UniqueSocket plain = connect_loopback(server_->port());
     ASSERT_TRUE(plain.valid());
-    const Bytes record = encode_create_account_request("Plain Name", "password");
-    const auto prefix = frame_prefix(static_cast<std::uint32_t>(record.size()));
-    Bytes frame(prefix.begin(), prefix.end());
+    const protocol::Bytes record =
+        protocol::encode_create_account_request("Plain Name", "password");
+    const auto prefix = protocol::frame_prefix(static_cast<std::uint32_t>(record.size()));
+    protocol::Bytes frame(prefix.begin(), prefix.end());
     frame.insert(frame.end(), record.begin(), record.end());
     ASSERT_EQ(::send(plain.get(), frame.data(), frame.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(frame.size()));
@@ -252,10 +256,11 @@ TEST_P(TlsSettings, AcceptsWhatTheLauncherOffersAndRefusesOlderOrWeaker) {
     }
     ASSERT_TRUE(connection);
     EXPECT_EQ(connection->negotiated_version(), c.negotiated);
-    ASSERT_TRUE(connection->write_frame(encode_create_account_request("Tls User", "password")));
+    ASSERT_TRUE(
+        connection->write_frame(protocol::encode_create_account_request("Tls User", "password")));
     const auto reply = connection->read_frame();
     ASSERT_TRUE(reply);
-    EXPECT_EQ(decode_account_response(*reply)->message, "Account created");
+    EXPECT_EQ(protocol::decode_account_response(*reply)->message, "Account created");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -34,7 +34,7 @@ TEST(SharedDatabase, ConcurrentCreatesOfOneNameOverTwoServersMakeOneAccount) {
     ASSERT_TRUE(servers.started()) << servers.start_log();
 
     std::mutex mutex;
-    std::vector<std::optional<AccountResponse>> replies;
+    std::vector<std::optional<protocol::AccountResponse>> replies;
     std::vector<std::thread> clients;
     for (unsigned i = 0; i < 50; ++i) {
         clients.emplace_back([&, i] {

@@ -82,11 +82,11 @@ KeyPtr make_key(KeyType type) {
     return KeyPtr(key, EvpPkeyDeleter{});
 }
 
-Bytes TestIdentity::der() const {
+protocol::Bytes TestIdentity::der() const {
     unsigned char* out = nullptr;
     const int length = i2d_X509(certificate.get(), &out);
     require(length > 0, "DER encoding");
-    Bytes bytes(out, out + length);
+    protocol::Bytes bytes(out, out + length);
     OPENSSL_free(out);
     return bytes;
 }
@@ -105,7 +105,7 @@ const TestIdentity& localhost_identity() {
     return identity;
 }
 
-CertificatePtr parse_der_certificate(const Bytes& der) {
+CertificatePtr parse_der_certificate(const protocol::Bytes& der) {
     const unsigned char* p = der.data();
     return CertificatePtr(d2i_X509(nullptr, &p, static_cast<long>(der.size())), X509Deleter{});
 }

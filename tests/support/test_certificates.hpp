@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "account_client/protocol.hpp"
+#include "protocol/protocol.hpp"
 
 struct EvpPkeyDeleter {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
@@ -39,7 +39,7 @@ struct CertificateFields {
 struct TestIdentity {
     CertificatePtr certificate;
     KeyPtr key;
-    Bytes der() const;
+    protocol::Bytes der() const;
 };
 
 TestIdentity make_self_signed(const CertificateFields& fields, KeyPtr key);
@@ -49,7 +49,7 @@ TestIdentity make_issued(const CertificateFields& fields, KeyPtr key, const Test
 // care which.
 const TestIdentity& localhost_identity();
 
-CertificatePtr parse_der_certificate(const Bytes& der);
+CertificatePtr parse_der_certificate(const protocol::Bytes& der);
 KeyPtr read_pem_private_key(const std::string& path);
 
 // An identity as files in an existing folder: cert.pem, cert.der and key.pem.
@@ -57,7 +57,7 @@ struct IdentityFiles {
     std::filesystem::path cert_pem;
     std::filesystem::path cert_der;
     std::filesystem::path key_pem;
-    Bytes cert_der_bytes;  // the client's trust anchor
+    protocol::Bytes cert_der_bytes;  // the client's trust anchor
 };
 
 IdentityFiles write_identity_files(const TestIdentity& identity, const std::filesystem::path& dir);

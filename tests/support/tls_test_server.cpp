@@ -36,7 +36,7 @@ int client_hello_callback(SSL* ssl, int*, void* arg) {
             std::size_t ext_length = 0;
             if (SSL_client_hello_get0_ext(ssl, static_cast<unsigned>(types[i]), &ext,
                                           &ext_length) == 1)
-                hello.extensions[types[i]] = Bytes(ext, ext + ext_length);
+                hello.extensions[types[i]] = protocol::Bytes(ext, ext + ext_length);
         }
         OPENSSL_free(types);
     }
@@ -65,9 +65,10 @@ bool ssl_read_exact(SSL* ssl, unsigned char* out, std::size_t length) {
 bool ServerConnection::read_request(std::size_t length_limit) {
     unsigned char prefix[4];
     if (!ssl_read_exact(ssl_, prefix, 4)) return false;
-    const std::uint32_t length = parse_frame_prefix(std::span<const unsigned char, 4>(prefix, 4));
+    const std::uint32_t length =
+        protocol::parse_frame_prefix(std::span<const unsigned char, 4>(prefix, 4));
     if (length > length_limit) return false;
-    Bytes record(length);
+    protocol::Bytes record(length);
     if (!ssl_read_exact(ssl_, record.data(), record.size())) return false;
     seen_.request = std::move(record);
     return true;
@@ -212,7 +213,7 @@ void TlsTestServer::serve_connection(int fd) {
     ERR_clear_error();
 }
 
-AccountEndpoint test_endpoint(std::uint16_t port, Bytes anchor_der,
+AccountEndpoint test_endpoint(std::uint16_t port, protocol::Bytes anchor_der,
                               std::chrono::milliseconds deadline) {
     AccountEndpoint endpoint;
     endpoint.host = "localhost";
@@ -223,15 +224,15 @@ AccountEndpoint test_endpoint(std::uint16_t port, Bytes anchor_der,
     return endpoint;
 }
 
-Bytes framed(const Bytes& record) {
-    Bytes frame(4 + record.size());
-    const auto prefix = frame_prefix(static_cast<std::uint32_t>(record.size()));
+protocol::Bytes framed(const protocol::Bytes& record) {
+    protocol::Bytes frame(4 + record.size());
+    const auto prefix = protocol::frame_prefix(static_cast<std::uint32_t>(record.size()));
     std::copy(prefix.begin(), prefix.end(), frame.begin());
     std::copy(record.begin(), record.end(), frame.begin() + 4);
     return frame;
 }
 
-ServerBehaviour answer_with(Bytes bytes, bool close_notify) {
+ServerBehaviour answer_with(protocol::Bytes bytes, bool close_notify) {
     return [bytes = std::move(bytes), close_notify](ServerConnection& connection) {
         if (!connection.read_request()) return;
         connection.send(bytes);
@@ -240,5 +241,5 @@ ServerBehaviour answer_with(Bytes bytes, bool close_notify) {
 }
 
 ServerBehaviour reply(bool success, std::string message) {
-    return answer_with(framed(encode_account_response(success, message)));
+    return answer_with(framed(protocol::encode_account_response(success, message)));
 }

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "account_client/endpoint.hpp"
-#include "account_client/protocol.hpp"
+#include "protocol/protocol.hpp"
 #include "support/test_certificates.hpp"
 
 struct ServerOptions {
@@ -39,7 +39,7 @@ struct ServerOptions {
 struct ClientHelloRecord {
     std::vector<std::uint16_t> cipher_suites;  // in the order offered
     std::vector<int> extension_types;          // in the order sent
-    std::map<int, Bytes> extensions;
+    std::map<int, protocol::Bytes> extensions;
 };
 
 // What the server saw on one connection.
@@ -48,7 +48,7 @@ struct ServerObservations {
     std::string protocol_version;  // "TLSv1.3", ...
     std::string cipher;            // standard (IANA) name
     bool client_sent_certificate = false;
-    std::optional<Bytes> request;  // the request record, once read
+    std::optional<protocol::Bytes> request;  // the request record, once read
     ClientHelloRecord client_hello;
 };
 
@@ -62,7 +62,7 @@ class ServerConnection {
     // Reads one request frame into the observations; false when it cannot or
     // the frame announces more than `length_limit` bytes.
     bool read_request(std::size_t length_limit = kRequestLengthLimit);
-    const std::optional<Bytes>& request() const { return seen_.request; }
+    const std::optional<protocol::Bytes>& request() const { return seen_.request; }
     bool send(std::span<const unsigned char> bytes);
     // One byte at a time with a pause before each; stops when a send fails
     // or `limit` has passed.
@@ -110,13 +110,13 @@ class TlsTestServer {
 
 // An endpoint for a test server: host "localhost", the given trust anchor and
 // time limits short enough for tests.
-AccountEndpoint test_endpoint(std::uint16_t port, Bytes anchor_der,
+AccountEndpoint test_endpoint(std::uint16_t port, protocol::Bytes anchor_der,
                               std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
 // Behaviours.
 // Reads the request, sends `bytes` exactly as given, then closes (with a
 // close_notify first when asked).
-ServerBehaviour answer_with(Bytes bytes, bool close_notify = false);
+ServerBehaviour answer_with(protocol::Bytes bytes, bool close_notify = false);
 // Reads the request and answers with a well-formed reply frame.
 ServerBehaviour reply(bool success, std::string message);
-Bytes framed(const Bytes& record);
+protocol::Bytes framed(const protocol::Bytes& record);

@@ -37,11 +37,11 @@ SSL_CTX* make_client_context(const TlsClientConfig& config) {
 
 }  // namespace
 
-UniqueFd connect_loopback(std::uint16_t port) {
+net::UniqueSocket connect_loopback(std::uint16_t port) {
     // A server that closes first must fail the write, not end the test.
     static const bool sigpipe_ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
     (void)sigpipe_ignored;
-    UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    net::UniqueSocket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!socket.valid()) return socket;
     const timeval limit{20, 0};
     setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
@@ -55,8 +55,8 @@ UniqueFd connect_loopback(std::uint16_t port) {
     return socket;
 }
 
-std::optional<Bytes> read_until_closed(int socket) {
-    Bytes received;
+std::optional<protocol::Bytes> read_until_closed(int socket) {
+    protocol::Bytes received;
     unsigned char buffer[4096];
     for (;;) {
         const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
@@ -72,7 +72,7 @@ std::optional<Bytes> read_until_closed(int socket) {
 
 std::optional<TlsTestConnection> TlsTestConnection::open(std::uint16_t port,
                                                          const TlsClientConfig& config) {
-    UniqueFd socket = connect_loopback(port);
+    net::UniqueSocket socket = connect_loopback(port);
     if (!socket.valid()) return std::nullopt;
     SSL_CTX* ctx = make_client_context(config);
     if (!ctx) return std::nullopt;
@@ -87,7 +87,7 @@ std::optional<TlsTestConnection> TlsTestConnection::open(std::uint16_t port,
     return connection;
 }
 
-TlsTestConnection::TlsTestConnection(SSL_CTX* ctx, SSL* ssl, UniqueFd socket)
+TlsTestConnection::TlsTestConnection(SSL_CTX* ctx, SSL* ssl, net::UniqueSocket socket)
     : ctx_(ctx), ssl_(ssl), socket_(std::move(socket)) {}
 
 TlsTestConnection::TlsTestConnection(TlsTestConnection&& other) noexcept
@@ -109,7 +109,7 @@ bool TlsTestConnection::write(std::span<const unsigned char> bytes) {
 }
 
 bool TlsTestConnection::write_frame(std::span<const unsigned char> record) {
-    const auto prefix = frame_prefix(static_cast<std::uint32_t>(record.size()));
+    const auto prefix = protocol::frame_prefix(static_cast<std::uint32_t>(record.size()));
     return write(prefix) && write(record);
 }
 
@@ -126,12 +126,12 @@ bool TlsTestConnection::read_exact(unsigned char* out, std::size_t size) {
     return true;
 }
 
-std::optional<Bytes> TlsTestConnection::read_frame() {
+std::optional<protocol::Bytes> TlsTestConnection::read_frame() {
     std::array<unsigned char, 4> prefix{};
     if (!read_exact(prefix.data(), prefix.size())) return std::nullopt;
-    const std::uint32_t length = parse_frame_prefix(prefix);
+    const std::uint32_t length = protocol::parse_frame_prefix(prefix);
     if (length > 65536) return std::nullopt;  // no reply of this server is that long
-    Bytes record(length);
+    protocol::Bytes record(length);
     if (!read_exact(record.data(), record.size())) return std::nullopt;
     return record;
 }
@@ -151,25 +151,27 @@ bool TlsTestConnection::closed_without_data() {
     return !timed_out;
 }
 
-std::optional<AccountResponse> exchange(std::uint16_t port, const TlsClientConfig& config,
-                                        std::span<const unsigned char> record) {
+std::optional<protocol::AccountResponse> exchange(std::uint16_t port, const TlsClientConfig& config,
+                                                  std::span<const unsigned char> record) {
     auto connection = TlsTestConnection::open(port, config);
     if (!connection || !connection->write_frame(record)) return std::nullopt;
     const auto reply = connection->read_frame();
     if (!reply) return std::nullopt;
-    return decode_account_response(*reply);
+    return protocol::decode_account_response(*reply);
 }
 
-std::optional<AccountResponse> create_account(std::uint16_t port, const TlsClientConfig& config,
-                                              std::string_view username,
-                                              std::string_view password) {
-    return exchange(port, config, encode_create_account_request(username, password));
+std::optional<protocol::AccountResponse> create_account(std::uint16_t port,
+                                                        const TlsClientConfig& config,
+                                                        std::string_view username,
+                                                        std::string_view password) {
+    return exchange(port, config, protocol::encode_create_account_request(username, password));
 }
 
-std::optional<AccountResponse> change_password(std::uint16_t port, const TlsClientConfig& config,
-                                               std::string_view username,
-                                               std::string_view old_password,
-                                               std::string_view new_password) {
+std::optional<protocol::AccountResponse> change_password(std::uint16_t port,
+                                                         const TlsClientConfig& config,
+                                                         std::string_view username,
+                                                         std::string_view old_password,
+                                                         std::string_view new_password) {
     return exchange(port, config,
-                    encode_change_password_request(username, old_password, new_password));
+                    protocol::encode_change_password_request(username, old_password, new_password));
 }

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "account_client/protocol.hpp"
-#include "server/unique_fd.hpp"
+#include "net/unique_socket.hpp"
+#include "protocol/protocol.hpp"
 
 // The launcher's TLS 1.2 suites.
 inline constexpr const char* CLIENT_TLS12_CIPHERS =
@@ -29,11 +29,11 @@ struct TlsClientConfig {
 };
 
 // A loopback TCP connection to `port` with 20 s send and receive limits.
-UniqueFd connect_loopback(std::uint16_t port);
+net::UniqueSocket connect_loopback(std::uint16_t port);
 
 // Reads until the peer ends the connection; the bytes that came, or nothing
 // if the connection was still open after 20 s.
-std::optional<Bytes> read_until_closed(int socket);
+std::optional<protocol::Bytes> read_until_closed(int socket);
 
 class TlsTestConnection {
   public:
@@ -44,27 +44,30 @@ class TlsTestConnection {
 
     bool write(std::span<const unsigned char> bytes);
     bool write_frame(std::span<const unsigned char> record);
-    std::optional<Bytes> read_frame();
+    std::optional<protocol::Bytes> read_frame();
     // True when the server ends the connection without sending any data.
     bool closed_without_data();
     int negotiated_version() const { return SSL_version(ssl_); }
     int socket() const { return socket_.get(); }
 
   private:
-    TlsTestConnection(SSL_CTX* ctx, SSL* ssl, UniqueFd socket);
+    TlsTestConnection(SSL_CTX* ctx, SSL* ssl, net::UniqueSocket socket);
     bool read_exact(unsigned char* out, std::size_t size);
 
     SSL_CTX* ctx_;
     SSL* ssl_;
-    UniqueFd socket_;
+    net::UniqueSocket socket_;
 };
 
 // One whole exchange: the reply, or nothing when any step failed.
-std::optional<AccountResponse> exchange(std::uint16_t port, const TlsClientConfig& config,
-                                        std::span<const unsigned char> record);
-std::optional<AccountResponse> create_account(std::uint16_t port, const TlsClientConfig& config,
-                                              std::string_view username, std::string_view password);
-std::optional<AccountResponse> change_password(std::uint16_t port, const TlsClientConfig& config,
-                                               std::string_view username,
-                                               std::string_view old_password,
-                                               std::string_view new_password);
+std::optional<protocol::AccountResponse> exchange(std::uint16_t port, const TlsClientConfig& config,
+                                                  std::span<const unsigned char> record);
+std::optional<protocol::AccountResponse> create_account(std::uint16_t port,
+                                                        const TlsClientConfig& config,
+                                                        std::string_view username,
+                                                        std::string_view password);
+std::optional<protocol::AccountResponse> change_password(std::uint16_t port,
+                                                         const TlsClientConfig& config,
+                                                         std::string_view username,
+                                                         std::string_view old_password,
+                                                         std::string_view new_password);

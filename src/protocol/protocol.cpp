@@ -1,7 +1,8 @@
-#include "account_client/protocol.hpp"
+#include "protocol/protocol.hpp"
 
 #include <limits>
 
+namespace protocol {
 namespace {
 
 constexpr std::uint64_t kMaxTextLength = std::numeric_limits<std::uint32_t>::max();
@@ -159,3 +160,5 @@ bool is_valid_utf8(std::string_view text) {
     }
     return true;
 }
+
+}  // namespace protocol

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace protocol {
+
 using Bytes = std::vector<unsigned char>;
 
 struct AccountResponse {
@@ -51,3 +53,5 @@ std::optional<DecodedRequest> decode_account_request(std::span<const unsigned ch
 
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates, at most U+10FFFF).
 bool is_valid_utf8(std::string_view text);
+
+}  // namespace protocol

@@ -1,0 +1,34 @@
+#pragma once
+// Host names to socket addresses through the system's resolver, and a wait
+// for it that ends by a deadline.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/deadline.hpp"
+#include "net/socket_address.hpp"
+
+namespace net {
+
+using AddressList = std::vector<SocketAddress>;
+// Blocks until it has the host's addresses with `port`, or nothing.
+using HostResolver =
+    std::function<std::optional<AddressList>(const std::string& host, std::uint16_t port)>;
+
+// The system resolver (getaddrinfo), asked for stream sockets of any family:
+// every IPv4 and IPv6 address it returns, in its order, with `port`; other
+// families are skipped. Nothing on a resolver error.
+std::optional<AddressList> resolve_host(const std::string& host, std::uint16_t port);
+
+// Runs `resolver` on a thread of its own and waits for its answer until
+// `deadline`. Nothing when it fails, when the deadline passes first, or when
+// no thread can be started. A resolver that answers late finishes on its own
+// thread and its answer is dropped: the two sides share only a small state
+// that the last of them releases.
+std::optional<AddressList> resolve_host_until(const std::string& host, std::uint16_t port,
+                                              const Deadline& deadline,
+                                              HostResolver resolver = resolve_host);
+
+}  // namespace net
