@@ -4,11 +4,13 @@
 
 #include "entry/launcher_window.hpp"
 #include "entry/logging.hpp"
+#include "platform/error_dialog.hpp"
 
 int main(int, char**) {
     init_logging();
     if (const auto error = run_launcher_window()) {
         std::fprintf(stderr, "Error: %s\n", error->c_str());
+        show_error_dialog(*error);
         return 1;
     }
     return 0;

@@ -1,17 +1,13 @@
-#include "platform/open_url.hpp"
-
 #include <SDL.h>
-
-#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
-#endif
+
+#include "platform/open_url.hpp"
 
 namespace {
 
-#ifndef _WIN32
 // On X11 and Wayland SDL runs `xdg-open` as a grandchild that inherits the
 // launcher's standard output and error. For the length of the hand-off both
 // point at /dev/null, so whatever the opener prints goes nowhere.
@@ -45,15 +41,11 @@ class OutputDiscarded {
     int saved_out_ = -1;
     int saved_err_ = -1;
 };
-#endif
 
 }  // namespace
 
 void open_url(const char* url) {
-#ifndef _WIN32
     const OutputDiscarded discarded;
-#endif
-    // Windows: ShellExecute, no console window. Elsewhere: the desktop's
-    // opener. Either way SDL returns when the request was taken or refused.
+    // The desktop's opener; SDL returns when the request was taken or refused.
     (void)SDL_OpenURL(url);
 }

@@ -1,9 +1,9 @@
-#include "platform/launcher_folder.hpp"
-
 #include <SDL.h>
 
 #include <memory>
 #include <string>
+
+#include "platform/launcher_folder.hpp"
 
 std::optional<std::filesystem::path> launcher_folder() {
     // SDL asks the system for the executable's own path (/proc/self/exe,

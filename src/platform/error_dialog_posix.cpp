@@ -1,0 +1,3 @@
+#include "platform/error_dialog.hpp"
+
+void show_error_dialog(std::string_view) {}
