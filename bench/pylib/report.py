@@ -139,5 +139,18 @@ def store_rows(stores):
     return out
 
 
+def stores_table(results, quick):
+    """The store rows alone, for `bench/run --stores-only`."""
+    load = results["load"]
+    lines = [f"Machine: {len(os.sched_getaffinity(0))} CPUs ({cpu_model()}), Linux "
+             f"{platform.release()}; load average before the run {load[0]:.2f}.",
+             f"Run: {datetime.datetime.now().strftime('%Y-%m-%d %H:%M')}, `bench/run "
+             f"--stores-only{' --quick' if quick else ''}`.", ""]
+    if quick:
+        lines.insert(2, "QUICK RUN: tiny counts, the figures below mean nothing.")
+    lines += [row("Measure", "Figure", "Floor", "Ratio"), row("---", "---:", "---:", "---:")]
+    return "\n".join(lines + store_rows(results["stores"]))
+
+
 def window_bench_pages(idle):
     return [p for p in idle if p != "spinner"] + ["spinner"]
