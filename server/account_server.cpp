@@ -113,17 +113,17 @@ int run_account_server(const ServerOptions& options) {
     signal(SIGPIPE, SIG_IGN);
     const net::UniqueSocket stop_signals = take_over_stop_signals();
     if (!stop_signals.valid()) {
-        log_line(system_error("cannot watch for stop signals"));
+        log_error(system_error("cannot watch for stop signals"));
         return 1;
     }
     if (!PasswordHasher::initialise()) {
-        log_line("cannot initialise libsodium");
+        log_error("cannot initialise libsodium");
         return 1;
     }
     std::string error;
     const net::SslCtxPtr tls = make_tls_server_context(options.cert_path, options.key_path, error);
     if (!tls) {
-        log_line(error);
+        log_error(error);
         return 1;
     }
     const std::unique_ptr<AccountStore> store = AccountStore::open(options.db_path, error);
@@ -131,12 +131,12 @@ int run_account_server(const ServerOptions& options) {
         // A PostgreSQL URI is not repeated: it may hold a password by mistake.
         const std::string where =
             is_postgresql_location(options.db_path) ? "on PostgreSQL" : options.db_path;
-        log_line("cannot open the database " + where + ": " + error);
+        log_error("cannot open the database " + where + ": " + error);
         return 1;
     }
     net::UniqueSocket listener = listen_on(options.listen_address, error);
     if (!listener.valid()) {
-        log_line(error);
+        log_error(error);
         return 1;
     }
 
@@ -161,7 +161,7 @@ int run_account_server(const ServerOptions& options) {
             });
         }
     } catch (const std::system_error& e) {
-        log_line(std::string("cannot start the workers: ") + e.what());
+        log_error(std::string("cannot start the workers: ") + e.what());
         queue.close();
         for (auto& worker : workers) worker.join();
         return 1;
@@ -178,7 +178,7 @@ int run_account_server(const ServerOptions& options) {
         if (event == LoopEvent::Stop) break;
         if (event == LoopEvent::Accept || descriptors_exhausted) {
             const bool ok = accept_pending(listener.get(), queue);
-            if (!ok && !descriptors_exhausted) log_line("out of file descriptors: pausing accept");
+            if (!ok && !descriptors_exhausted) log_error("out of file descriptors: pausing accept");
             descriptors_exhausted = !ok;
         }
     }

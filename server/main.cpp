@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "server/account_server.hpp"
+#include "server/request_log.hpp"
 #include "server/server_options.hpp"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
         case CommandLine::Action::Help:
             std::fputs(usage_text().c_str(), stdout);
             return 0;
+        case CommandLine::Action::Version:
+            std::puts(version_text().c_str());
+            return 0;
         case CommandLine::Action::Error:
             std::fprintf(stderr,
                          "zelquin-account-server: %s\nTry 'zelquin-account-server --help'.\n",
@@ -22,5 +26,6 @@ int main(int argc, char** argv) {
         case CommandLine::Action::Run:
             break;
     }
+    init_server_log();
     return run_account_server(command_line.options);
 }

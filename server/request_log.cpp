@@ -1,48 +1,26 @@
 #include "server/request_log.hpp"
 
-#include <unistd.h>
+#include <spdlog/cfg/env.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
 
-#include <cerrno>
-#include <ctime>
-#include <string>
-
-namespace {
-
-std::string utc_timestamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    char text[32];
-    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return std::string(text, length);
+void init_server_log() {
+    auto logger = spdlog::stderr_logger_mt("zelquin-account-server");
+    logger->set_pattern("%Y-%m-%dT%H:%M:%S.%eZ %l %v", spdlog::pattern_time_type::utc);
+    logger->flush_on(spdlog::level::trace);
+    spdlog::set_default_logger(logger);
+    spdlog::set_level(spdlog::level::info);
+    spdlog::cfg::load_env_levels();
 }
-
-void write_all(const std::string& line) {
-    std::size_t written = 0;
-    while (written < line.size()) {
-        const ssize_t n = ::write(STDERR_FILENO, line.data() + written, line.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // nowhere to log to: the server goes on without it
-        written += static_cast<std::size_t>(n);
-    }
-}
-
-}  // namespace
 
 void log_line(std::string_view text) {
-    std::string line = utc_timestamp();
-    line += ' ';
-    line += text;
-    line += '\n';
-    write_all(line);
+    spdlog::info("{}", text);
+}
+
+void log_error(std::string_view text) {
+    spdlog::error("{}", text);
 }
 
 void log_request(std::string_view kind, std::string_view outcome, std::string_view peer) {
-    std::string text = "request kind=";
-    text += kind;
-    text += " outcome=";
-    text += outcome;
-    text += " peer=";
-    text += peer;
-    log_line(text);
+    spdlog::info("request kind={} outcome={} peer={}", kind, outcome, peer);
 }

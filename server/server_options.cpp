@@ -1,9 +1,19 @@
 #include "server/server_options.hpp"
 
+#include <openssl/crypto.h>
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <CLI/CLI.hpp>
 #include <charconv>
 #include <optional>
+#include <vector>
 
 namespace {
+
+std::string in_quotes(const std::string& value) {
+    return "'" + value + "'";
+}
 
 std::optional<unsigned long> parse_number(std::string_view text, unsigned long min,
                                           unsigned long max) {
@@ -14,113 +24,155 @@ std::optional<unsigned long> parse_number(std::string_view text, unsigned long m
     return value;
 }
 
-// Applies one option with its value; returns the error text or nothing.
-std::optional<std::string> apply_option(ServerOptions& options, std::string_view name,
-                                        std::string_view value) {
-    const std::string quoted = "'" + std::string(value) + "'";
-    if (name == "--listen") {
-        const auto address = net::parse_socket_address(value);
-        if (!address) return "--listen wants ADDRESS:PORT with a numeric address, not " + quoted;
-        options.listen_text = std::string(value);
-        options.listen_address = *address;
-    } else if (name == "--db") {
-        if (value.empty()) return std::string("--db wants a path or a postgresql:// URI");
-        options.db_path = std::string(value);
-    } else if (name == "--cert") {
-        options.cert_path = std::string(value);
-    } else if (name == "--key") {
-        options.key_path = std::string(value);
-    } else if (name == "--hash-cost") {
-        const auto cost = parse_hash_cost(value);
-        if (!cost) return "--hash-cost wants interactive, moderate or min, not " + quoted;
-        options.hash_cost = *cost;
-    } else if (name == "--timeout-ms") {
-        const auto ms = parse_number(value, 1, 600'000);
-        if (!ms) return "--timeout-ms wants a number from 1 to 600000, not " + quoted;
-        options.timeout = std::chrono::milliseconds(*ms);
-    } else if (name == "--workers") {
-        const auto n = parse_number(value, 1, 256);
-        if (!n) return "--workers wants a number from 1 to 256, not " + quoted;
-        options.workers = static_cast<unsigned>(*n);
-    } else if (name == "--queue") {
-        const auto n = parse_number(value, 1, 4096);
-        if (!n) return "--queue wants a number from 1 to 4096, not " + quoted;
-        options.queue = static_cast<unsigned>(*n);
-    } else {
-        return "unknown option '" + std::string(name) + "'";
+// A decimal number in [min, max], nothing else (no sign, exponent or spaces).
+// CLI11 names the option in front of the returned text.
+CLI::Validator number_from(unsigned long min, unsigned long max) {
+    return CLI::Validator(
+        [min, max](std::string& value) -> std::string {
+            if (parse_number(value, min, max)) return {};
+            return "wants a number from " + std::to_string(min) + " to " + std::to_string(max) +
+                   ", not " + in_quotes(value);
+        },
+        "");
+}
+
+// The usage line goes first, in the description; CLI11's own would say less.
+class UsageFormatter : public CLI::Formatter {
+  public:
+    std::string make_usage(const CLI::App*, std::string) const override { return {}; }
+};
+
+// The options, bound to `options`; `listen` and `hash_cost` are text that
+// the caller turns into their values.
+struct Parser {
+    CLI::App app{
+        "Usage: zelquin-account-server --cert PATH --key PATH [options]\n\n"
+        "The Zelquin account server: creates accounts and changes passwords for the\n"
+        "launcher over TLS (one request and one reply per connection).",
+        "zelquin-account-server"};
+    std::string listen;
+    std::string hash_cost = "interactive";
+    unsigned long timeout_ms = 10'000;
+
+    explicit Parser(ServerOptions& options) : listen(options.listen_text) {
+        app.set_version_flag("--version", version_text(), "show the version and exit");
+        app.set_help_flag("-h,--help", "show this text and exit");
+        app.formatter(std::make_shared<UsageFormatter>());
+        app.get_formatter()->column_width(26);
+        // Unknown arguments are left over and named by parse_command_line.
+        app.allow_extras();
+        // As with most tools, an option given again overrides the earlier value.
+        app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        app.get_formatter()->label("REQUIRED", "");
+        app.footer(
+            "Logs one line per request on stderr: kind, outcome and peer address.\n"
+            "SIGINT or SIGTERM stops accepting, finishes the requests in progress and exits 0.");
+
+        app.add_option("--listen", listen,
+                       "numeric address to listen on, IPv6 in brackets\n"
+                       "(default 127.0.0.1:6678; port 0 picks a free port)")
+            ->type_name("ADDR:PORT")
+            ->check(CLI::Validator(
+                [](std::string& value) -> std::string {
+                    if (net::parse_socket_address(value)) return {};
+                    return "wants ADDRESS:PORT with a numeric address, not " + in_quotes(value);
+                },
+                ""));
+        app.add_option("--db", options.db_path,
+                       "SQLite database of the accounts (default accounts.db),\n"
+                       "or postgresql://USER@HOST:PORT/DATABASE to share one\n"
+                       "PostgreSQL database between several servers (the\n"
+                       "password goes in ~/.pgpass or PGPASSFILE, never here)")
+            ->type_name("PATH|URI")
+            ->check(CLI::Validator(
+                [](std::string& value) -> std::string {
+                    return value.empty() ? "wants a path or a postgresql:// URI" : "";
+                },
+                ""));
+        app.add_option("--cert", options.cert_path,
+                       "the server's certificate, PEM (with chain) or DER")
+            ->type_name("PATH")
+            ->required();
+        app.add_option("--key", options.key_path, "the certificate's private key, PEM or DER")
+            ->type_name("PATH")
+            ->required();
+        app.add_option("--hash-cost", hash_cost,
+                       "Argon2id cost: interactive (default), moderate, or\nmin (for tests only)")
+            ->type_name("COST")
+            ->check(CLI::Validator(
+                [](std::string& value) -> std::string {
+                    if (parse_hash_cost(value)) return {};
+                    return "wants interactive, moderate or min, not " + in_quotes(value);
+                },
+                ""));
+        app.add_option("--timeout-ms", timeout_ms,
+                       "time a client has for the handshake and its request,\n"
+                       "and again for the reply (default 10000)")
+            ->type_name("N")
+            ->check(number_from(1, 600'000));
+        app.add_option("--workers", options.workers, "connections served at once (default 16)")
+            ->type_name("N")
+            ->check(number_from(1, 256));
+        app.add_option("--queue", options.queue,
+                       "accepted connections that may wait (default 64);\n"
+                       "beyond that, new connections are closed at once")
+            ->type_name("N")
+            ->check(number_from(1, 4096));
     }
-    return std::nullopt;
-}
+};
 
-bool is_option(std::string_view name) {
-    for (const auto known : {"--listen", "--db", "--cert", "--key", "--hash-cost", "--timeout-ms",
-                             "--workers", "--queue"})
-        if (name == known) return true;
-    return false;
-}
-
-CommandLine error(std::string text) {
-    CommandLine result;
-    result.action = CommandLine::Action::Error;
-    result.error = std::move(text);
-    return result;
+// CLI11's texts, said the way this program says them.
+std::string describe(const CLI::ParseError& error) {
+    std::string text = error.what();
+    if (const auto at = text.find(" is required"); at != std::string::npos)
+        return text.substr(0, at) + " is required";
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error))
+        return text.substr(0, text.find(':')) + " wants a value";
+    return text;
 }
 
 }  // namespace
 
 CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     CommandLine result;
-    result.options.listen_address = *net::parse_socket_address(result.options.listen_text);
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string_view argument = arguments[i];
-        if (argument == "--help" || argument == "-h") {
-            result.action = CommandLine::Action::Help;
-            return result;
-        }
-        if (!argument.starts_with("--"))
-            return error("unexpected argument '" + std::string(argument) + "'");
-        std::string_view name = argument;
-        std::string_view value;
-        if (const auto equals = argument.find('='); equals != std::string_view::npos) {
-            name = argument.substr(0, equals);
-            value = argument.substr(equals + 1);
-        } else {
-            if (!is_option(name)) return error("unknown option '" + std::string(name) + "'");
-            if (i + 1 == arguments.size()) return error(std::string(name) + " wants a value");
-            value = arguments[++i];
-        }
-        if (auto problem = apply_option(result.options, name, value)) return error(*problem);
+    Parser parser(result.options);
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        parser.app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        result.action = CommandLine::Action::Help;
+        return result;
+    } catch (const CLI::CallForVersion&) {
+        result.action = CommandLine::Action::Version;
+        return result;
+    } catch (const CLI::ParseError& error) {
+        result.action = CommandLine::Action::Error;
+        result.error = describe(error);
+        return result;
     }
-    if (result.options.cert_path.empty()) return error("--cert is required");
-    if (result.options.key_path.empty()) return error("--key is required");
+    if (const auto left_over = parser.app.remaining(); !left_over.empty()) {
+        const std::string& first = left_over.front();
+        result.error = (first.starts_with("-") ? "unknown option " : "unexpected argument ") +
+                       in_quotes(first.substr(0, first.find('=')));
+        return result;
+    }
+    result.options.listen_text = parser.listen;
+    result.options.listen_address = *net::parse_socket_address(parser.listen);
+    result.options.hash_cost = *parse_hash_cost(parser.hash_cost);
+    result.options.timeout = std::chrono::milliseconds(parser.timeout_ms);
     result.action = CommandLine::Action::Run;
     return result;
 }
 
 std::string usage_text() {
-    return R"(Usage: zelquin-account-server --cert PATH --key PATH [options]
+    ServerOptions defaults;
+    std::string text = Parser(defaults).app.help();
+    if (!text.ends_with('\n')) text += '\n';
+    return text;
+}
 
-The Zelquin account server: creates accounts and changes passwords for the
-launcher over TLS (one request and one reply per connection).
-
-  --listen ADDR:PORT      numeric address to listen on, IPv6 in brackets
-                          (default 127.0.0.1:6678; port 0 picks a free port)
-  --db PATH|URI           SQLite database of the accounts (default accounts.db),
-                          or postgresql://USER@HOST:PORT/DATABASE to share one
-                          PostgreSQL database between several servers (the
-                          password goes in ~/.pgpass or PGPASSFILE, never here)
-  --cert PATH             the server's certificate, PEM (with chain) or DER
-  --key PATH              the certificate's private key, PEM or DER
-  --hash-cost COST        Argon2id cost: interactive (default), moderate, or
-                          min (for tests only)
-  --timeout-ms N          time a client has for the handshake and its request,
-                          and again for the reply (default 10000)
-  --workers N             connections served at once (default 16)
-  --queue N               accepted connections that may wait (default 64);
-                          beyond that, new connections are closed at once
-  --help                  show this text
-
-Logs one line per request on stderr: kind, outcome and peer address.
-SIGINT or SIGTERM stops accepting, finishes the requests in progress and exits 0.
-)";
+std::string version_text() {
+    return std::string("zelquin-account-server ") + ZELQUIN_SERVER_VERSION + " (" +
+           OpenSSL_version(OPENSSL_VERSION) + ", SQLite " + sqlite3_libversion() + ", libsodium " +
+           sodium_version_string() + ")";
 }

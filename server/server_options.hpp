@@ -1,5 +1,5 @@
 #pragma once
-// The account server's command line.
+// The account server's command line (parsed with CLI11).
 #include <chrono>
 #include <span>
 #include <string>
@@ -21,7 +21,7 @@ struct ServerOptions {
 };
 
 struct CommandLine {
-    enum class Action { Run, Help, Error } action = Action::Error;
+    enum class Action { Run, Help, Version, Error } action = Action::Error;
     ServerOptions options;
     std::string error;  // for Action::Error: what was wrong, one line
 };
@@ -30,3 +30,5 @@ struct CommandLine {
 CommandLine parse_command_line(std::span<const std::string_view> arguments);
 
 std::string usage_text();
+// One line: the program's version and those of the libraries it runs on.
+std::string version_text();

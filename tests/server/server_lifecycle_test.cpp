@@ -137,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ServerStartFailure,
     ::testing::Values(
         StartFailure{"help", {"--help"}, 0, "--listen ADDR:PORT"},
+        StartFailure{"version", {"--version"}, 0, "zelquin-account-server 1."},
         StartFailure{"unknown option", {"--colour"}, 2, "unknown option '--colour'"},
         StartFailure{"missing certificate",
                      {"--cert", "/nonexistent/cert.der"},

@@ -67,10 +67,19 @@ TEST(CommandLine, TakesEveryOptionInBothSpellings) {
     EXPECT_EQ(result.options.queue, 5u);
 }
 
-TEST(CommandLine, HelpWinsOverEverythingElse) {
-    EXPECT_EQ(parse({"--bogus", "--help"}).action, CommandLine::Action::Error);
-    EXPECT_EQ(parse({"--cert", "c", "--help"}).action, CommandLine::Action::Help);
-    EXPECT_NE(usage_text().find("--listen ADDR:PORT"), std::string::npos);
+TEST(CommandLine, ALaterValueOverridesAnEarlierOne) {
+    const auto result = parse({"--cert", "c", "--key", "k", "--workers", "2", "--workers=9"});
+    ASSERT_EQ(result.action, CommandLine::Action::Run) << result.error;
+    EXPECT_EQ(result.options.workers, 9u);
+}
+
+TEST(CommandLine, HelpAndVersionWinOverEverythingElse) {
+    EXPECT_EQ(parse({"--bogus", "--help"}).action, CommandLine::Action::Help);
+    EXPECT_EQ(parse({"--cert", "c", "-h"}).action, CommandLine::Action::Help);
+    EXPECT_EQ(parse({"--workers", "0", "--version"}).action, CommandLine::Action::Version);
+    for (const char* option : {"--listen ADDR:PORT", "--cert PATH", "--timeout-ms N", "--version"})
+        EXPECT_NE(usage_text().find(option), std::string::npos) << option;
+    EXPECT_TRUE(version_text().starts_with("zelquin-account-server ")) << version_text();
 }
 
 struct BadCommandLine {
