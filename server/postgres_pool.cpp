@@ -14,7 +14,7 @@ PostgresPool::Lease PostgresPool::acquire(std::string& error) {
         idle_.pop_back();
         if (pg_connection_usable(connection.get())) return Lease(this, std::move(connection));
         --open_;
-        log_line("database connection lost: reconnecting");
+        log_error("database connection lost: reconnecting");
     }
     ++open_;  // reserve the slot while connecting without the lock
     lock.unlock();
@@ -23,7 +23,7 @@ PostgresPool::Lease PostgresPool::acquire(std::string& error) {
         lock.lock();
         --open_;
         freed_.notify_one();
-        log_line("cannot connect to the database: " + error);
+        log_error("cannot connect to the database: " + error);
         return Lease(this, nullptr);
     }
     return Lease(this, std::move(connection));
@@ -33,7 +33,7 @@ void PostgresPool::give_back(PgConnection connection) {
     const bool usable = PQstatus(connection.get()) == CONNECTION_OK &&
                         PQtransactionStatus(connection.get()) == PQTRANS_IDLE;
     if (!usable) {
-        log_line("database connection lost (" + pg_error_text(connection.get()) +
+        log_error("database connection lost (" + pg_error_text(connection.get()) +
                  "): the next request reconnects");
         connection.reset();  // closed outside the lock
     }
