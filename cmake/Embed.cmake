@@ -1,7 +1,8 @@
 # zelquin_embed_library(<target> NAME <id> FILE <path> [NAME <id> FILE <path> ...])
 # Makes a static library that holds each file as a byte array
 # `embedded::<id>()` (a std::span), declared in the generated header
-# `embedded/<id>.hpp`.
+# `embedded/<id>.hpp`. ZELQUIN_EMBED_FILE names the embed_file helper (a
+# target in a native build, a host program in a cross build).
 function(zelquin_embed_library target)
     set(sources)
     set(gen_dir "${CMAKE_BINARY_DIR}/embedded")
@@ -18,8 +19,8 @@ function(zelquin_embed_library target)
         add_custom_command(
             OUTPUT "${cpp}" "${hpp}"
             COMMAND ${CMAKE_COMMAND} -E make_directory "${gen_dir}/embedded"
-            COMMAND embed_file "${path}" "${id}" "${cpp}" "${hpp}"
-            DEPENDS embed_file "${path}"
+            COMMAND "${ZELQUIN_EMBED_FILE}" "${path}" "${id}" "${cpp}" "${hpp}"
+            DEPENDS "${ZELQUIN_EMBED_FILE}" "${path}"
             COMMENT "Embedding ${id}"
             VERBATIM)
         list(APPEND sources "${cpp}" "${hpp}")

@@ -86,6 +86,10 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
     SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
 #endif
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Windows: aware of each monitor's scale, and window sizes in points that
+    // SDL scales per monitor, so the drawable has the display's real pixels.
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return sdl_error("cannot start the video subsystem");
     SdlSession sdl;
     // Without a display SDL falls back to drivers that draw nowhere; a

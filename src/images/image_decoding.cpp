@@ -37,8 +37,8 @@ std::optional<RgbaImage> to_rgba(SurfacePtr surface) {
 }
 
 // Runs one of SDL_image's loaders over bytes in memory.
-std::optional<RgbaImage> load_with(SDL_Surface* (*loader)(SDL_RWops*),
-                                   std::span<const unsigned char> bytes) {
+template <typename Loader>
+std::optional<RgbaImage> load_with(Loader loader, std::span<const unsigned char> bytes) {
     if (bytes.empty() || bytes.size() > 0x7fffffff) return std::nullopt;
     SDL_RWops* stream = read_only_stream(bytes);
     if (!stream) return std::nullopt;
@@ -51,6 +51,14 @@ std::optional<RgbaImage> load_with(SDL_Surface* (*loader)(SDL_RWops*),
 
 std::optional<RgbaImage> rasterize_svg_image(std::span<const unsigned char> svg) {
     return load_with(IMG_LoadSVG_RW, svg);
+}
+
+std::optional<RgbaImage> rasterize_svg_image_at(std::span<const unsigned char> svg, int width,
+                                                int height) {
+    if (width <= 0 || height <= 0) return std::nullopt;
+    return load_with(
+        [width, height](SDL_RWops* stream) { return IMG_LoadSizedSVG_RW(stream, width, height); },
+        svg);
 }
 
 std::optional<RgbaImage> decode_png_image(std::span<const unsigned char> png) {

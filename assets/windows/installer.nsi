@@ -1,0 +1,93 @@
+; Installer of the Zelquin Launcher for one Windows user (no administrator
+; rights). The player picks the community folder, the one that holds the
+; "aworld" folder: the launcher starts its programs from there.
+; Built by scripts/package-windows:
+;   makensis -DVERSION=x.y.z -DSTAGE_DIR=<files> -DICON=<ico> -DOUT_FILE=<exe> installer.nsi
+Unicode true
+SetCompressor /SOLID lzma
+RequestExecutionLevel user
+
+!include MUI2.nsh
+!include LogicLib.nsh
+!include FileFunc.nsh
+
+!define APP_NAME "Zelquin Launcher"
+!define APP_EXE "zelquin-launcher.exe"
+!define UNINSTALLER "zelquin-launcher-uninstall.exe"
+!define LICENCE_DIR "zelquin-launcher-licenses"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\ZelquinLauncher"
+!define SETTINGS_KEY "Software\Zelquin Ruzevu\Zelquin Launcher"
+
+Name "${APP_NAME}"
+OutFile "${OUT_FILE}"
+InstallDir "$LOCALAPPDATA\Zelquin Ruzevu"
+InstallDirRegKey HKCU "${SETTINGS_KEY}" "InstallDir"
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey /LANG=1033 "ProductName" "${APP_NAME}"
+VIAddVersionKey /LANG=1033 "FileDescription" "${APP_NAME} setup"
+VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "CompanyName" "Zelquin Ruzevu community"
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+!define MUI_DIRECTORYPAGE_TEXT_TOP "Choose your Zelquin Ruzevu community folder: the folder that holds the $\"aworld$\" folder with aworld.exe. The launcher is installed there, beside $\"aworld$\"."
+!define MUI_DIRECTORYPAGE_TEXT_DESTINATION "Community folder"
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE CheckCommunityFolder
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN "$INSTDIR\${APP_EXE}"
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
+
+Function CheckCommunityFolder
+    ${IfNot} ${FileExists} "$INSTDIR\aworld\aworld.exe"
+        MessageBox MB_YESNO|MB_ICONEXCLAMATION|MB_DEFBUTTON2 \
+            "$INSTDIR\aworld\aworld.exe was not found.$\r$\n$\r$\nThe launcher starts the community's programs from the $\"aworld$\" folder beside it, so this does not look like your community folder.$\r$\n$\r$\nInstall here anyway?" \
+            /SD IDYES IDYES +2
+        Abort
+    ${EndIf}
+FunctionEnd
+
+Section "${APP_NAME}"
+    ${IfNot} ${FileExists} "$INSTDIR\aworld\aworld.exe"
+        DetailPrint "Warning: $INSTDIR\aworld\aworld.exe was not found."
+    ${EndIf}
+    SetOutPath "$INSTDIR"
+    File "${STAGE_DIR}\${APP_EXE}"
+    SetOutPath "$INSTDIR\${LICENCE_DIR}"
+    File /r "${STAGE_DIR}\licenses\*"
+    SetOutPath "$INSTDIR"
+
+    WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+    CreateShortCut "$SMPROGRAMS\${APP_NAME}.lnk" "$INSTDIR\${APP_EXE}" "" "$INSTDIR\${APP_EXE}" 0
+
+    WriteRegStr HKCU "${SETTINGS_KEY}" "InstallDir" "$INSTDIR"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${APP_NAME}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${APP_EXE}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "Zelquin Ruzevu community"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" "$\"$INSTDIR\${UNINSTALLER}$\""
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" "$\"$INSTDIR\${UNINSTALLER}$\" /S"
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+    ${GetSize} "$INSTDIR" "/M=${APP_EXE} /S=0K /G=0" $0 $1 $2
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" "$0"
+SectionEnd
+
+; Removes only what the installer put there: the community's own files and
+; the "aworld" folder stay.
+Section "Uninstall"
+    Delete "$INSTDIR\${APP_EXE}"
+    RMDir /r "$INSTDIR\${LICENCE_DIR}"
+    Delete "$SMPROGRAMS\${APP_NAME}.lnk"
+    DeleteRegKey HKCU "${UNINSTALL_KEY}"
+    DeleteRegKey HKCU "${SETTINGS_KEY}"
+    DeleteRegKey /ifempty HKCU "Software\Zelquin Ruzevu"
+    Delete "$INSTDIR\${UNINSTALLER}"
+    RMDir "$INSTDIR"
+SectionEnd

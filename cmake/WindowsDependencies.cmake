@@ -1,0 +1,48 @@
+# The Windows build's libraries: static, from the prefix that
+# scripts/build-windows-deps fills. Targets get the names the Linux build's
+# pkg-config and find modules give them, so the modules link the same names.
+set(ZELQUIN_WINDOWS_DEPS_PREFIX "" CACHE PATH
+    "Prefix of the Windows dependencies (printed by scripts/build-windows-deps)")
+if(NOT EXISTS "${ZELQUIN_WINDOWS_DEPS_PREFIX}/.complete")
+    message(FATAL_ERROR "ZELQUIN_WINDOWS_DEPS_PREFIX must name the prefix that "
+                        "scripts/build-windows-deps prints, not \"${ZELQUIN_WINDOWS_DEPS_PREFIX}\"")
+endif()
+set(deps "${ZELQUIN_WINDOWS_DEPS_PREFIX}")
+
+function(zelquin_windows_library name)
+    cmake_parse_arguments(arg "" "" "INCLUDES;LIBS;DEFINES" ${ARGN})
+    add_library(${name} INTERFACE IMPORTED GLOBAL)
+    set_target_properties(${name} PROPERTIES
+        INTERFACE_INCLUDE_DIRECTORIES "${arg_INCLUDES}"
+        INTERFACE_LINK_LIBRARIES "${arg_LIBS}"
+        INTERFACE_COMPILE_DEFINITIONS "${arg_DEFINES}")
+endfunction()
+
+# SDL_MAIN_HANDLED: main() stays the entry point (no SDL2main), so the
+# launcher and the console test programs start the same way as on Linux.
+zelquin_windows_library(PkgConfig::SDL2
+    INCLUDES "${deps}/include/SDL2"
+    LIBS "${deps}/lib/libSDL2.a" user32 gdi32 winmm imm32 ole32 oleaut32 shell32 setupapi version uuid
+    DEFINES SDL_MAIN_HANDLED)
+zelquin_windows_library(PkgConfig::SDL2_IMAGE
+    INCLUDES "${deps}/include/SDL2"
+    LIBS "${deps}/lib/libSDL2_image.a" PkgConfig::SDL2)
+zelquin_windows_library(PkgConfig::IMGUI
+    INCLUDES "${deps}/include/imgui" "${deps}/include/stb"
+    LIBS "${deps}/lib/libimgui.a" "${deps}/lib/libstb.a")
+# Text is drawn with Dear ImGui's own stb_truetype rasteriser; Debian's
+# libimgui also carries the FreeType builder, which the launcher never calls.
+zelquin_windows_library(PkgConfig::FREETYPE)
+zelquin_windows_library(PkgConfig::SPDLOG
+    INCLUDES "${deps}/include"
+    DEFINES SPDLOG_FMT_EXTERNAL FMT_HEADER_ONLY)
+
+set(OPENSSL_ROOT_DIR "${deps}")
+set(OPENSSL_USE_STATIC_LIBS TRUE)
+find_package(OpenSSL 3.0 REQUIRED)
+# Static OpenSSL needs the Windows socket and certificate-store libraries.
+set_property(TARGET OpenSSL::Crypto APPEND PROPERTY INTERFACE_LINK_LIBRARIES ws2_32 crypt32)
+
+set(IMGUI_BACKENDS_DIR "${deps}/share/imgui/backends" CACHE PATH "Dear ImGui backend sources")
+set(IMGUI_BACKENDS_INCLUDE_DIR "${deps}/include/imgui/backends" CACHE PATH "Dear ImGui backend headers")
+set(GTest_DIR "${deps}/lib/cmake/GTest" CACHE PATH "GoogleTest built for Windows")

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The installer under Wine, silently (/S /D=…) into a community folder whose
+# path has spaces and non-ASCII letters: the launcher, its licences, the
+# Start-menu shortcut and the uninstaller's entry in the user's list of apps;
+# then its uninstaller removes them and leaves the community's files alone.
+source "$SOURCE_DIR/tests/windows/wine_lib.sh"
+: "${SETUP:?SETUP must name zelquin-launcher-setup.exe}"
+: "${ZIP:?ZIP must name zelquin-launcher-windows-x64.zip}"
+[ -f "$SETUP" ] || fail "no installer at $SETUP"
+
+community="$E2E_TMP/Zelquin Gemeinschaft Ærø"
+mkdir -p "$community/aworld"
+printf 'not a real program\n' >"$community/aworld/aworld.exe"
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZelquinLauncher'
+start_xvfb
+
+wine "$SETUP" /S "/D=$(windows_path "$community")" >"$E2E_TMP/setup.log" 2>&1 ||
+    fail "the installer failed: $(cat "$E2E_TMP/setup.log")"
+
+# The files, the same launcher as the zip's.
+[ -f "$community/zelquin-launcher.exe" ] || fail "no zelquin-launcher.exe in the community folder"
+mkdir -p "$E2E_TMP/zip"
+(cd "$E2E_TMP/zip" && cmake -E tar xf "$ZIP")
+cmp -s "$community/zelquin-launcher.exe" "$E2E_TMP/zip/zelquin-launcher.exe" ||
+    fail "the installed launcher differs from the zip's"
+[ -f "$community/zelquin-launcher-licenses/openssl/LICENSE.txt" ] || fail "no licence texts installed"
+[ -f "$community/zelquin-launcher-uninstall.exe" ] || fail "no uninstaller"
+shortcut=$(find "$WINEPREFIX/drive_c/users" -path '*Start Menu/Programs/Zelquin Launcher.lnk' | head -n 1)
+[ -n "$shortcut" ] || fail "no Start-menu shortcut"
+grep -qa "zelquin-launcher.exe" "$shortcut" || fail "the shortcut does not point at the launcher"
+
+# The entry in the user's list of apps.
+entry=$(wine reg query "$uninstall_key" 2>/dev/null | tr -d '\r')
+grep -q "DisplayName.*Zelquin Launcher" <<<"$entry" || fail "no uninstall entry: $entry"
+grep -q "UninstallString.*zelquin-launcher-uninstall.exe" <<<"$entry" || fail "no uninstall command: $entry"
+grep -qF "InstallLocation    REG_SZ    $(windows_path "$community")" <<<"$entry" ||
+    fail "wrong install location: $entry"
+
+# The uninstaller runs a copy of itself from the temporary folder and returns
+# at once: wait for the files to go.
+wine "$community/zelquin-launcher-uninstall.exe" /S >"$E2E_TMP/uninstall.log" 2>&1 ||
+    fail "the uninstaller failed: $(cat "$E2E_TMP/uninstall.log")"
+for _ in $(seq 150); do
+    [ -e "$community/zelquin-launcher-uninstall.exe" ] || break
+    sleep 0.2
+done
+for left in zelquin-launcher.exe zelquin-launcher-uninstall.exe zelquin-launcher-licenses; do
+    [ ! -e "$community/$left" ] || fail "$left is still in the community folder"
+done
+[ ! -e "$shortcut" ] || fail "the Start-menu shortcut is still there"
+! wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstall entry is still there"
+[ -f "$community/aworld/aworld.exe" ] || fail "the uninstaller removed the community's files"
+echo "installer: all checks passed"

@@ -1,0 +1,33 @@
+# Shared helpers of the Windows build's window tests: the Linux window-test
+# helpers (tests/e2e/lib.sh: private Xvfb, screenshots, clicks) with the
+# launcher run under Wine in the build's throwaway prefix. Source it.
+: "${WINDOWS_LAUNCHER:?WINDOWS_LAUNCHER must name zelquin-launcher.exe}"
+: "${LINUX_BUILD_DIR:?LINUX_BUILD_DIR must name a Linux build of the same tree}"
+: "${WINEPREFIX:?WINEPREFIX must name the test prefix}"
+export WINEPREFIX WINEDEBUG=-all
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+LAUNCHER=$WINDOWS_LAUNCHER
+X_CLOSE_WINDOW="$LINUX_BUILD_DIR/tests/e2e/x_close_window"
+source "$SOURCE_DIR/tests/e2e/lib.sh"
+# Wine's processes of this test end with it (its desktop process is tied to
+# this test's Xvfb).
+E2E_CLEANUP+=("wineserver -k 2>/dev/null")
+
+# The Windows path of a Linux path.
+windows_path() { winepath -w "$1" 2>/dev/null; }
+
+# start_wine_launcher EXE: starts it under Wine from the current directory
+# and waits for its window; sets WINDOW_ID and LAUNCHER_PID.
+start_wine_launcher() {
+    wine "$1" >"$E2E_TMP/launcher.out" 2>"$E2E_TMP/launcher.err" &
+    LAUNCHER_PID=$!
+    WINDOW_ID=$(timeout 120 xdotool search --sync --onlyvisible --name '^Zelquin Launcher$' | head -n 1) ||
+        fail "no launcher window under Wine: $(cat "$E2E_TMP/launcher.err")"
+    [ -n "$WINDOW_ID" ] || fail "no launcher window under Wine"
+    settle 1
+}
+
+# client_size: "W H" of the launcher window's client area as Windows reports it.
+client_size() {
+    xwininfo -id "$WINDOW_ID" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}'
+}
