@@ -3,7 +3,8 @@
 ; "aworld" folder: the launcher starts its programs from there.
 ; Built by scripts/package-windows:
 ;   makensis -DVERSION=x.y.z -DSTAGE_DIR=<files> -DICON=<ico> -DOUT_FILE=<exe> installer.nsi
-Unicode true
+; A 64-bit installer for the 64-bit program (and Wine without 32-bit support runs it).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
@@ -28,6 +29,7 @@ VIAddVersionKey /LANG=1033 "FileDescription" "${APP_NAME} setup"
 VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "CompanyName" "Zelquin Ruzevu community"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "Zelquin Ruzevu community; licences of the parts in zelquin-launcher-licenses"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"

@@ -5,6 +5,7 @@
 : "${LINUX_BUILD_DIR:?LINUX_BUILD_DIR must name a Linux build of the same tree}"
 : "${WINEPREFIX:?WINEPREFIX must name the test prefix}"
 export WINEPREFIX WINEDEBUG=-all
+export LC_ALL=C.UTF-8 # paths with non-ASCII letters pass to Windows programs intact
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 LAUNCHER=$WINDOWS_LAUNCHER
 X_CLOSE_WINDOW="$LINUX_BUILD_DIR/tests/e2e/x_close_window"
