@@ -60,8 +60,9 @@ Bytes bitmap_entry(const RgbaImage& image) {
 }
 
 std::optional<Bytes> png_entry(const RgbaImage& image) {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(
-        0, static_cast<int>(image.width), static_cast<int>(image.height), 32, SDL_PIXELFORMAT_ABGR8888);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(image.width),
+                                                          static_cast<int>(image.height), 32,
+                                                          SDL_PIXELFORMAT_ABGR8888);
     if (!surface) return std::nullopt;
     for (std::uint32_t row = 0; row < image.height; ++row) {
         std::copy_n(&image.pixels[row * image.width * 4], image.width * 4,

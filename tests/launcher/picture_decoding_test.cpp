@@ -44,6 +44,29 @@ TEST(PictureDecoding, EachPictureDecodesToItsPixelSize) {
     }
 }
 
+// The Windows icon's images: the logo drawing rasterised at each icon size
+// (not scaled from 210 pixels), fitted into the box with its shape kept.
+TEST(PictureDecoding, TheLogoDrawingRasterisesAtAGivenSize) {
+    struct Case {
+        int box_w, box_h;
+        std::uint32_t width, height;
+    };
+    const Case cases[] = {
+        {16, 16, 16, 16}, {48, 48, 48, 48}, {256, 256, 256, 256}, {64, 32, 32, 32}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.box_w) + "x" + std::to_string(c.box_h));
+        const auto image = rasterize_svg_image_at(EMBLEM_SVG.bytes(), c.box_w, c.box_h);
+        ASSERT_TRUE(image.has_value());
+        EXPECT_EQ(image->width, c.width);
+        EXPECT_EQ(image->height, c.height);
+        ASSERT_EQ(image->pixels.size(), std::size_t{c.width} * c.height * 4);
+        EXPECT_EQ(pixel(*image, 0, 0)[3], 0);
+        EXPECT_EQ(pixel(*image, c.width / 2, c.height / 2)[3], 255);
+    }
+    EXPECT_FALSE(rasterize_svg_image_at(EMBLEM_SVG.bytes(), 0, 16).has_value());
+    EXPECT_FALSE(rasterize_svg_image_at(EMBLEM_SVG.bytes(), 16, -1).has_value());
+}
+
 TEST(PictureDecoding, ThePicturesShowWhatTheirTilesSay) {
     // The logo's badge is yellow, its glyph blue; the orb is blue.
     const auto norvel = decode_tile_image(NORVEL_PNG);

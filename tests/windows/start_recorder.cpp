@@ -2,8 +2,8 @@
 // by the window test): appends one line to "<its own path>.log" with the
 // working directory it was started in and the number of arguments it got,
 // as "<directory>|<count>" in UTF-8, then ends.
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <string>
