@@ -1,5 +1,7 @@
 #include "server/account_service.hpp"
 
+#include <sodium.h>
+
 #include "credentials/credential_rules.hpp"
 
 namespace {
@@ -12,7 +14,29 @@ ServiceReply server_error() {
     return refused(SERVER_ERROR_MESSAGE, "storage-error");
 }
 
+std::optional<std::string_view> check_new_password(std::string_view password) {
+    if (auto message = validate_password(password)) return message;
+    if (password.size() > MAX_PASSWORD_BYTES) return PASSWORD_TOO_LONG_MESSAGE;
+    return std::nullopt;
+}
+
+std::string random_password() {
+    unsigned char bytes[32];
+    randombytes_buf(bytes, sizeof bytes);
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
 }  // namespace
+
+std::optional<std::string_view> check_username_spacing(std::string_view username) {
+    if (username.starts_with(' ') || username.ends_with(' ') ||
+        username.find("  ") != std::string_view::npos)
+        return USERNAME_SPACES_MESSAGE;
+    return std::nullopt;
+}
+
+AccountService::AccountService(AccountStore& store, PasswordHasher& hasher)
+    : store_(store), hasher_(hasher), stand_in_hash_(hasher.hash(random_password()).value_or("")) {}
 
 ServiceReply AccountService::handle(const protocol::DecodedRequest& request) {
     return request.kind == protocol::DecodedRequest::Kind::CreateAccount
@@ -22,7 +46,8 @@ ServiceReply AccountService::handle(const protocol::DecodedRequest& request) {
 
 ServiceReply AccountService::create_account(const protocol::CreateAccountRequest& request) {
     if (auto message = validate_username(request.username)) return refused(*message, "rule");
-    if (auto message = validate_password(request.password)) return refused(*message, "rule");
+    if (auto message = check_username_spacing(request.username)) return refused(*message, "rule");
+    if (auto message = check_new_password(request.password)) return refused(*message, "rule");
 
     // Looking first spares the costly hash for a name that is taken; the
     // unique index still decides between two creations that race.
@@ -47,13 +72,17 @@ ServiceReply AccountService::create_account(const protocol::CreateAccountRequest
 }
 
 ServiceReply AccountService::change_password(const protocol::ChangePasswordRequest& request) {
+    // Names made before the spacing rule keep working here.
     if (auto message = validate_username(request.username)) return refused(*message, "rule");
-    if (auto message = validate_password(request.new_password)) return refused(*message, "rule");
+    if (auto message = check_new_password(request.new_password)) return refused(*message, "rule");
 
-    // An unknown user and a wrong password get the same answer.
+    // An unknown user and a wrong password get the same answer, after the
+    // same work.
     const auto lookup = store_.find(request.username);
-    if (lookup.status == AccountStore::Status::Missing)
+    if (lookup.status == AccountStore::Status::Missing) {
+        hasher_.verify(stand_in_hash_, request.old_password);
         return refused(INVALID_CREDENTIALS_MESSAGE, "unknown-user");
+    }
     if (lookup.status != AccountStore::Status::Done) return server_error();
     if (!hasher_.verify(lookup.account.password_hash, request.old_password))
         return refused(INVALID_CREDENTIALS_MESSAGE, "wrong-password");

@@ -1,6 +1,9 @@
 #pragma once
 // Decides account requests: checks the credential rules again (the server
 // never trusts its client), then creates the account or changes its password.
+#include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "protocol/protocol.hpp"
@@ -14,6 +17,22 @@ inline constexpr std::string_view INVALID_CREDENTIALS_MESSAGE = "Invalid usernam
 inline constexpr std::string_view INVALID_REQUEST_MESSAGE = "Invalid request";
 inline constexpr std::string_view REQUEST_TOO_LARGE_MESSAGE = "Request too large";
 inline constexpr std::string_view SERVER_ERROR_MESSAGE = "Server error, please try again later";
+inline constexpr std::string_view PASSWORD_TOO_LONG_MESSAGE =
+    "Password must be at most 1024 characters";
+inline constexpr std::string_view USERNAME_SPACES_MESSAGE =
+    "Username may not begin or end with a space or hold two spaces in a row";
+
+// The server's own limits on top of the shared credential rules. Passwords
+// are ASCII once the rules pass, so bytes and characters are the same.
+inline constexpr std::size_t MAX_PASSWORD_BYTES = 1024;
+// Accounts made before that limit may hold passwords up to what the old
+// 4096-byte request bound let through; they must still be able to change them.
+inline constexpr std::size_t MAX_OLD_PASSWORD_BYTES = 4096 - 16 - 4;
+inline constexpr std::size_t MAX_USERNAME_BYTES = 15;  // ASCII once the rules pass
+
+// The server-only rule for new names: names that differ only in spaces at
+// their ends or in runs of spaces look the same to players.
+std::optional<std::string_view> check_username_spacing(std::string_view username);
 
 struct ServiceReply {
     bool success = false;
@@ -23,7 +42,9 @@ struct ServiceReply {
 
 class AccountService {
   public:
-    AccountService(AccountStore& store, PasswordHasher& hasher) : store_(store), hasher_(hasher) {}
+    // Makes the stand-in hash that unknown names are verified against (one
+    // hash at the configured cost).
+    AccountService(AccountStore& store, PasswordHasher& hasher);
 
     ServiceReply handle(const protocol::DecodedRequest& request);
     ServiceReply create_account(const protocol::CreateAccountRequest& request);
@@ -32,4 +53,7 @@ class AccountService {
   private:
     AccountStore& store_;
     PasswordHasher& hasher_;
+    // An unknown name costs one verification too, so that the time of the
+    // answer does not tell which names exist.
+    std::string stand_in_hash_;
 };

@@ -1,9 +1,13 @@
 #include "server/connection.hpp"
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
 
+#include "net/sockets.hpp"
 #include "protocol/protocol.hpp"
 #include "server/request_log.hpp"
 #include "server/tls_stream.hpp"
@@ -37,6 +41,22 @@ std::string send_reply(TlsStream& stream, bool success, std::string_view message
     return std::string(outcome);
 }
 
+// Reads and drops what the client still sends, up to `limit` bytes or the
+// deadline, whichever ends first.
+void discard_incoming(net::NativeSocket socket, std::size_t limit, const net::Deadline& deadline) {
+    std::array<unsigned char, 16 * 1024> sink;
+    std::size_t dropped = 0;
+    while (dropped < limit) {
+        const std::ptrdiff_t got = net::receive_some(socket, sink.data(), sink.size());
+        if (got > 0) {
+            dropped += static_cast<std::size_t>(got);
+        } else if (got == 0 || !net::last_error_is_transient() ||
+                   !net::wait_for_socket(socket, net::Readiness::Readable, deadline)) {
+            return;
+        }
+    }
+}
+
 ExchangeResult exchange(const AcceptedConnection& connection, const ConnectionSettings& settings) {
     const net::Deadline deadline(connection.accepted_at + settings.timeout);
     TlsStream stream(settings.tls, connection.socket.get());
@@ -49,9 +69,15 @@ ExchangeResult exchange(const AcceptedConnection& connection, const ConnectionSe
     if (const auto r = stream.read_exact(prefix, deadline); r != IoResult::Done)
         return {"unknown", failure_name(r, "incomplete-request")};
     const std::uint32_t length = protocol::parse_frame_prefix(prefix);
-    if (length > MAX_REQUEST_BYTES)
-        return {"unknown", send_reply(stream, false, REQUEST_TOO_LARGE_MESSAGE, "too-large",
-                                      settings.timeout)};
+    if (length > MAX_REQUEST_BYTES) {
+        std::string outcome =
+            send_reply(stream, false, REQUEST_TOO_LARGE_MESSAGE, "too-large", settings.timeout);
+        ::shutdown(connection.socket.get(), SHUT_WR);  // the refusal is all we send
+        discard_incoming(connection.socket.get(),
+                         std::min<std::size_t>(length, MAX_DISCARDED_BYTES),
+                         net::Deadline::after(DISCARD_TIME));
+        return {"unknown", std::move(outcome)};
+    }
 
     protocol::Bytes record(length);
     if (const auto r = stream.read_exact(record, deadline); r != IoResult::Done)

@@ -9,8 +9,16 @@
 #include "server/account_service.hpp"
 #include "server/connection_queue.hpp"
 
-// Larger requests are refused from their frame prefix, before any buffer is made.
-inline constexpr std::uint32_t MAX_REQUEST_BYTES = 4096;
+// Larger requests are refused from their frame prefix, before any buffer is
+// made. The bound fits the largest change the service accepts: three text
+// counts, the longest name, the longest old password and the longest new one.
+inline constexpr std::uint32_t MAX_REQUEST_BYTES =
+    24 + MAX_USERNAME_BYTES + MAX_OLD_PASSWORD_BYTES + MAX_PASSWORD_BYTES;
+// After refusing an oversized request, up to this much of its body is read
+// and dropped, so that closing with unread bytes does not reset the
+// connection before the client has read the refusal.
+inline constexpr std::size_t MAX_DISCARDED_BYTES = 1024 * 1024;
+inline constexpr std::chrono::milliseconds DISCARD_TIME{2000};
 
 struct ConnectionSettings {
     SSL_CTX* tls = nullptr;

@@ -4,24 +4,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// Holds one hashing slot for the length of a scope.
-class SlotGuard {
-  public:
-    explicit SlotGuard(std::counting_semaphore<MAX_CONCURRENT_HASHES>& slots) : slots_(slots) {
-        slots_.acquire();
-    }
-    ~SlotGuard() { slots_.release(); }
-    SlotGuard(const SlotGuard&) = delete;
-    SlotGuard& operator=(const SlotGuard&) = delete;
-
-  private:
-    std::counting_semaphore<MAX_CONCURRENT_HASHES>& slots_;
-};
-
-}  // namespace
-
 std::optional<HashCost> parse_hash_cost(std::string_view text) {
     if (text == "interactive") return HashCost::Interactive;
     if (text == "moderate") return HashCost::Moderate;
@@ -34,7 +16,8 @@ bool PasswordHasher::initialise() {
 }
 
 PasswordHasher::PasswordHasher(HashCost cost, std::ptrdiff_t concurrent_hashes)
-    : slots_(std::clamp<std::ptrdiff_t>(concurrent_hashes, 1, MAX_CONCURRENT_HASHES)) {
+    : slots_(static_cast<std::size_t>(
+          std::clamp<std::ptrdiff_t>(concurrent_hashes, 1, MAX_CONCURRENT_HASHES))) {
     switch (cost) {
         case HashCost::Interactive:
             opslimit_ = crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE;

@@ -1,12 +1,14 @@
 #pragma once
 // Argon2id password hashes (libsodium's encoded string form, which carries
 // its salt and cost). At most a fixed number of hashes run at once, so that
-// many requests cannot claim more than that many times the memory cost.
+// many requests cannot claim more than that many times the memory cost;
+// waiting requests get their turn in the order they came.
 #include <cstddef>
 #include <optional>
-#include <semaphore>
 #include <string>
 #include <string_view>
+
+#include "server/fifo_slots.hpp"
 
 enum class HashCost {
     Interactive,  // libsodium's interactive limits: 2 passes, 64 MiB
@@ -32,5 +34,5 @@ class PasswordHasher {
   private:
     unsigned long long opslimit_;
     std::size_t memlimit_;
-    std::counting_semaphore<MAX_CONCURRENT_HASHES> slots_;
+    FifoSlots slots_;
 };

@@ -1,10 +1,14 @@
 // Account requests end to end: the built server, a TLS client and the
 // database the server writes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
+#include "server/account_store.hpp"
+#include "server/password_hasher.hpp"
 #include "support/account_db.hpp"
 #include "support/running_server.hpp"
 
@@ -145,8 +149,8 @@ TEST_F(AccountRequestsTest, ChecksTheCredentialRulesAgain) {
 }
 
 TEST_F(AccountRequestsTest, AcceptsTheEdgesOfTheRules) {
-    EXPECT_EQ(create("    ", "    "), created);
-    EXPECT_EQ(create("Abc 123 xyz 789", std::string(1000, 'p')), created);
+    EXPECT_EQ(create("a b c d", "    "), created);
+    EXPECT_EQ(create("Abc 123 xyz 789", std::string(1024, 'p')), created);
     EXPECT_EQ(create("ctrl",
                      "a\x01\x7F"
                      "b"),
@@ -184,6 +188,98 @@ TEST_F(AccountRequestsTest, RefusesEveryOtherShapeAndKeepsServing) {
 
     EXPECT_TRUE(accounts().empty());
     EXPECT_EQ(create("Still Here", "pass"), created);
+}
+
+const Reply username_spaces{
+    false, "Username may not begin or end with a space or hold two spaces in a row"};
+const Reply password_too_long{false, "Password must be at most 1024 characters"};
+
+TEST_F(AccountRequestsTest, RefusesNewNamesThatLookLikeOthersThroughTheirSpaces) {
+    const std::pair<const char*, Reply> cases[] = {
+        {"Look Alike", created},
+        {" Look Alike", username_spaces},
+        {"Look Alike ", username_spaces},
+        {"Look  Alike", username_spaces},
+        {"    ", username_spaces},
+        {" abc", username_spaces},
+        // The shared rules still come first.
+        {" ab!", username_characters},
+        {" ab", username_length},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(create(name, "password"), expected) << '"' << name << '"';
+    EXPECT_EQ(accounts().size(), 1u);
+}
+
+TEST_F(AccountRequestsTest, RefusesPasswordsLongerThanTheServersLimit) {
+    const std::string longest(1024, 'p');
+    const std::string too_long(1025, 'p');
+    EXPECT_EQ(create("Long One", too_long), password_too_long);
+    EXPECT_EQ(create("Long One", longest), created);
+    EXPECT_EQ(change("Long One", longest, too_long), password_too_long);
+    EXPECT_EQ(change("Long One", longest, longest + ""), changed);
+    // The longest change fits the request bound: name, old and new at their limits.
+    EXPECT_EQ(create("Fifteen Chars 1", longest), created);
+    EXPECT_EQ(change("Fifteen Chars 1", longest, std::string(1024, 'q')), changed);
+}
+
+// Accounts made before the server's own limits (spaced names, passwords up to
+// what the old request bound let through) can still change their password.
+TEST_F(AccountRequestsTest, AccountsFromBeforeTheLimitsCanStillChangeTheirPassword) {
+    ASSERT_TRUE(PasswordHasher::initialise());
+    PasswordHasher hasher(HashCost::Min, 1);
+    const std::string old_longest(4096 - 16 - 4, 'o');
+    std::string error;
+    {
+        const auto store = AccountStore::open(server_.db_path(), error);
+        ASSERT_TRUE(store) << error;
+        ASSERT_EQ(store->insert(" Old  Name ", *hasher.hash("old pass")),
+                  AccountStore::Status::Done);
+        ASSERT_EQ(store->insert("Old Long", *hasher.hash(old_longest)), AccountStore::Status::Done);
+    }
+    EXPECT_EQ(change(" Old  Name ", "old pass", "new pass"), changed);
+    EXPECT_EQ(change("Old Long", old_longest, std::string(1024, 'n')), changed);
+}
+
+// The server's CPU time so far (user + system), from /proc.
+std::optional<double> cpu_seconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto after_name = text.rfind(')');
+    if (after_name == std::string::npos) return std::nullopt;
+    std::istringstream fields(text.substr(after_name + 2));
+    std::string field;
+    double ticks = 0;
+    for (int index = 3; fields >> field && index <= 15; ++index)
+        if (index >= 14) ticks += std::stod(field);  // utime, stime
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// At the real hashing cost, an unknown name must cost the server as much
+// work as a wrong password; otherwise the answer's delay tells which names
+// exist. CPU time, not wall time, so a busy machine does not matter.
+TEST(UnknownNames, CostAsMuchAsAWrongPassword) {
+    RunningServer server({"--hash-cost", "interactive"});
+    ASSERT_TRUE(server.started()) << server.start_log();
+    ASSERT_TRUE(create_account(server.port(), server.client(), "Known Name", "right pass"));
+    auto cpu_for = [&](std::string_view name) -> std::optional<double> {
+        const auto before = cpu_seconds(server.process().pid());
+        for (int i = 0; i < 3; ++i) {
+            const auto reply =
+                change_password(server.port(), server.client(), name, "wrong pass", "new pass");
+            if (!reply || reply->message != "Invalid username or password") return std::nullopt;
+        }
+        const auto after = cpu_seconds(server.process().pid());
+        if (!before || !after) return std::nullopt;
+        return *after - *before;
+    };
+    const auto wrong_password = cpu_for("Known Name");
+    const auto unknown_name = cpu_for("Unknown Name");
+    ASSERT_TRUE(wrong_password && unknown_name);
+    ASSERT_GT(*wrong_password, 0.05) << "the interactive cost should take visible CPU time";
+    EXPECT_GT(*unknown_name, *wrong_password * 0.5);
+    EXPECT_LT(*unknown_name, *wrong_password * 2.0);
+    EXPECT_EQ(server.process().stop(), 0);
 }
 
 std::string file_bytes(const std::filesystem::path& path) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace {
 
 class PasswordHasherTest : public ::testing::Test {
@@ -47,6 +51,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, HashCosts,
                          [](const auto& info) {
                              return info.param.cost == HashCost::Min ? "Min" : "Interactive";
                          });
+
+// Three waiters queue up behind a held slot in a known order; each must be
+// served in that order, one after another.
+TEST(FifoSlots, HandsOutSlotsInTheOrderTheyWereAskedFor) {
+    FifoSlots slots(1);
+    slots.acquire();
+    std::mutex mutex;
+    std::vector<int> served;
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 3; ++i) {
+        waiters.emplace_back([&, i] {
+            SlotGuard slot(slots);
+            std::lock_guard lock(mutex);
+            served.push_back(i);
+        });
+        // The next waiter starts only once this one holds its ticket.
+        while (slots.waiting() < static_cast<std::size_t>(i + 1)) std::this_thread::yield();
+    }
+    slots.release();
+    for (auto& waiter : waiters) waiter.join();
+    EXPECT_EQ(served, (std::vector<int>{0, 1, 2}));
+}
+
+TEST(FifoSlots, LetsAsManyHoldersInAsThereAreSlots) {
+    FifoSlots slots(2);
+    slots.acquire();
+    std::thread second([&] { SlotGuard slot(slots); });  // must not wait for the first
+    second.join();
+    slots.release();
+    EXPECT_EQ(slots.waiting(), 0u);
+}
 
 TEST(HashCostNames, AreParsed) {
     EXPECT_EQ(parse_hash_cost("interactive"), HashCost::Interactive);

@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "server/connection.hpp"
 #include "support/account_db.hpp"
 #include "support/running_server.hpp"
 
@@ -175,7 +176,7 @@ TEST_F(RobustnessTest, OversizedFramesAreRefusedFromTheirPrefix) {
     start();
     // Only the prefix is sent: the refusal must come without waiting for a
     // body, and without making room for one.
-    for (const std::uint32_t announced : {0xFFFFFFFFu, 4097u}) {
+    for (const std::uint32_t announced : {0xFFFFFFFFu, MAX_REQUEST_BYTES + 1}) {
         auto connection = TlsTestConnection::open(server_->port(), server_->client());
         ASSERT_TRUE(connection);
         ASSERT_TRUE(connection->write(protocol::frame_prefix(announced)));
@@ -190,13 +191,32 @@ TEST_F(RobustnessTest, OversizedFramesAreRefusedFromTheirPrefix) {
     ASSERT_TRUE(peak);
     EXPECT_LT(*peak, 1024 * 1024) << "KiB: the server touched memory for the announced frame";
 
-    // The largest request that is allowed is served.
-    const std::string name = "Largest";
-    const std::string password(4096 - 16 - name.size(), 'p');
-    ASSERT_EQ(protocol::encode_create_account_request(name, password).size(), 4096u);
-    const auto reply = create(name, password);
+    // The largest request that is allowed is read and decided.
+    const std::string name = "Largest 1234567";
+    const std::string new_password(MAX_PASSWORD_BYTES, 'n');
+    const std::string old_password(MAX_REQUEST_BYTES - 24 - name.size() - new_password.size(), 'o');
+    const auto record = protocol::encode_change_password_request(name, old_password, new_password);
+    ASSERT_EQ(record.size(), MAX_REQUEST_BYTES);
+    const auto reply = exchange(server_->port(), server_->client(), record);
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->message, "Account created");
+    EXPECT_EQ(reply->message, "Invalid username or password");
+}
+
+// A client that sends its whole oversized request before reading gets the
+// refusal, not a reset: the server reads and drops the rest of the body.
+TEST_F(RobustnessTest, TheRefusalOfAnOversizedRequestArrivesWhileItsBodyIsStillComing) {
+    start();
+    const protocol::Bytes body(256 * 1024, 'x');
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        auto connection = TlsTestConnection::open(server_->port(), server_->client());
+        ASSERT_TRUE(connection);
+        ASSERT_TRUE(connection->write_frame(body)) << attempt;
+        const auto reply = connection->read_frame();
+        ASSERT_TRUE(reply) << "attempt " << attempt << ": no reply";
+        const auto decoded = protocol::decode_account_response(*reply);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->message, "Request too large");
+    }
 }
 
 TEST_F(RobustnessTest, PlainBytesInsteadOfTlsAreRefused) {
