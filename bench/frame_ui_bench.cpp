@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     }
     AccountEndpoint endpoint = build_time_account_endpoint();
     endpoint.port = stalled.port();
-    endpoint.exchange_deadline = std::chrono::minutes(5);  // outlasts the measurement
+    endpoint.time_limit = std::chrono::minutes(5);  // outlasts the measurement
     set_account_endpoint_for_testing(endpoint);
 
     std::vector<Scenario> scenarios(5);

@@ -173,7 +173,7 @@ int main(int, char**) {
         AccountEndpoint endpoint = build_time_account_endpoint();
         endpoint.port = static_cast<std::uint16_t>(std::strtoul(port, nullptr, 10));
         // Long enough that a request to a stalled server outlasts the measurement.
-        endpoint.exchange_deadline = std::chrono::minutes(2);
+        endpoint.time_limit = std::chrono::minutes(2);
         set_account_endpoint_for_testing(endpoint);
     }
 

@@ -77,16 +77,17 @@ AccountConnection::AccountConnection(net::UniqueSocket socket, net::SslCtxPtr co
       ssl_(std::move(ssl)),
       deadline_(deadline) {}
 
-std::optional<AccountConnection> open_account_connection(const AccountEndpoint& endpoint) {
+std::optional<AccountConnection> open_account_connection(const AccountEndpoint& endpoint,
+                                                         const net::Deadline& deadline) {
     auto context = make_tls_client_context(endpoint);
     if (!context) return std::nullopt;
     const auto server_name = parse_server_name(endpoint.host);
     if (!server_name) return std::nullopt;
 
-    const auto addresses =
-        resolve_connection_target(connection_target(endpoint.host, endpoint.port));
+    const auto addresses = resolve_connection_target(
+        connection_target(endpoint.host, endpoint.port), deadline, endpoint.resolver);
     if (!addresses) return std::nullopt;
-    net::UniqueSocket socket = connect_first(*addresses, endpoint.connect_timeout);
+    net::UniqueSocket socket = connect_first(*addresses, endpoint.connect_attempt_limit, deadline);
     if (!socket.valid()) return std::nullopt;
 
     net::SslPtr ssl = make_tls_client(context.get(), *server_name);
@@ -94,8 +95,11 @@ std::optional<AccountConnection> open_account_connection(const AccountEndpoint& 
     BIO* bio = new_socket_bio(socket.get());
     if (bio == nullptr) return std::nullopt;
     SSL_set_bio(ssl.get(), bio, bio);  // the engine owns the BIO now
-    return AccountConnection(std::move(socket), std::move(context), std::move(ssl),
-                             net::Deadline::after(endpoint.exchange_deadline));
+    return AccountConnection(std::move(socket), std::move(context), std::move(ssl), deadline);
+}
+
+std::optional<AccountConnection> open_account_connection(const AccountEndpoint& endpoint) {
+    return open_account_connection(endpoint, net::Deadline::after(endpoint.time_limit));
 }
 
 bool write_frame(AccountConnection& connection, std::span<const unsigned char> record) {

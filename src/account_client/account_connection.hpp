@@ -36,10 +36,13 @@ class AccountConnection {
     net::Deadline deadline_;
 };
 
-// Checks the server name, resolves the target, connects (at most the
-// endpoint's connect timeout per address) and creates the TLS engine. The
-// handshake happens in the first write. The endpoint's exchange deadline,
-// counted from here, bounds the handshake, the write and the read together.
+// Checks the server name, resolves the target, connects to the first address
+// that answers and creates the TLS engine. The handshake happens in the
+// first write. `deadline` bounds all of it together with the handshake, the
+// write and the read; the overload without one counts the endpoint's time
+// limit from now.
+std::optional<AccountConnection> open_account_connection(const AccountEndpoint& endpoint,
+                                                         const net::Deadline& deadline);
 std::optional<AccountConnection> open_account_connection(const AccountEndpoint& endpoint);
 
 // Writes the 4-byte big-endian length and then the record; false on any

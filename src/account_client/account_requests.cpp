@@ -17,10 +17,12 @@ AccountRequestOutcome connection_failed() {
     return {false, CONNECTION_FAILED_MESSAGE};
 }
 
-// One exchange over a new connection; wipes the encoded request afterwards.
-AccountRequestOutcome exchange(protocol::Bytes request, const AccountEndpoint& endpoint) {
+// One exchange over a new connection, ended by `deadline` whatever step it
+// is at; wipes the encoded request afterwards.
+AccountRequestOutcome exchange(protocol::Bytes request, const AccountEndpoint& endpoint,
+                               const net::Deadline& deadline) {
     AccountRequestOutcome outcome = connection_failed();
-    if (auto connection = open_account_connection(endpoint)) {
+    if (auto connection = open_account_connection(endpoint, deadline)) {
         if (write_frame(*connection, request)) {
             if (const auto reply = read_frame(*connection)) {
                 if (auto response = protocol::decode_account_response(*reply))
@@ -33,8 +35,9 @@ AccountRequestOutcome exchange(protocol::Bytes request, const AccountEndpoint& e
     return outcome;
 }
 
-// What a worker owns: the form's sender, copies of the texts and the endpoint
-// read when the request was submitted. The texts are wiped when it ends.
+// What a worker owns: the form's sender, copies of the texts, and the endpoint
+// and deadline taken when the request was submitted, so that the request's
+// time limit counts from the player's click. The texts are wiped when it ends.
 struct WorkerJob {
     WorkerJob(OutcomeSender sender_, std::string username_, std::string first_password_,
               std::string second_password_)
@@ -42,7 +45,8 @@ struct WorkerJob {
           username(std::move(username_)),
           first_password(std::move(first_password_)),
           second_password(std::move(second_password_)),
-          endpoint(current_account_endpoint()) {
+          endpoint(current_account_endpoint()),
+          deadline(net::Deadline::after(endpoint.time_limit)) {
         wipe_secret(first_password_);
         wipe_secret(second_password_);
     }
@@ -54,6 +58,7 @@ struct WorkerJob {
     std::string first_password;   // the password, or the old password
     std::string second_password;  // the new password (change only)
     AccountEndpoint endpoint;
+    net::Deadline deadline;
 
     ~WorkerJob() {
         wipe_secret(username);
@@ -80,14 +85,15 @@ void start_worker(std::shared_ptr<WorkerJob> job, Exchange run) {
 
 AccountRequestOutcome create_account(const std::string& username, const std::string& password,
                                      const AccountEndpoint& endpoint) {
-    return exchange(protocol::encode_create_account_request(username, password), endpoint);
+    return exchange(protocol::encode_create_account_request(username, password), endpoint,
+                    net::Deadline::after(endpoint.time_limit));
 }
 
 AccountRequestOutcome change_password(const std::string& username, const std::string& old_password,
                                       const std::string& new_password,
                                       const AccountEndpoint& endpoint) {
     return exchange(protocol::encode_change_password_request(username, old_password, new_password),
-                    endpoint);
+                    endpoint, net::Deadline::after(endpoint.time_limit));
 }
 
 void start_create_account_worker(OutcomeSender sender, std::string username, std::string password) {
@@ -95,7 +101,8 @@ void start_create_account_worker(OutcomeSender sender, std::string username, std
                                            std::move(password), std::string());
     wipe_secret(password);
     start_worker(std::move(job), [](const WorkerJob& j) {
-        return create_account(j.username, j.first_password, j.endpoint);
+        return exchange(protocol::encode_create_account_request(j.username, j.first_password),
+                        j.endpoint, j.deadline);
     });
 }
 
@@ -106,6 +113,8 @@ void start_change_password_worker(OutcomeSender sender, std::string username,
     wipe_secret(old_password);
     wipe_secret(new_password);
     start_worker(std::move(job), [](const WorkerJob& j) {
-        return change_password(j.username, j.first_password, j.second_password, j.endpoint);
+        return exchange(protocol::encode_change_password_request(j.username, j.first_password,
+                                                                 j.second_password),
+                        j.endpoint, j.deadline);
     });
 }

@@ -10,7 +10,8 @@
 // The one text of every failure to reach the server or to read its answer.
 inline constexpr const char* CONNECTION_FAILED_MESSAGE = "Connection failed";
 
-// One exchange; never fails: every failure becomes the connection-failure outcome.
+// One exchange, ended by the endpoint's time limit counted from the call;
+// never fails: every failure becomes the connection-failure outcome.
 AccountRequestOutcome create_account(const std::string& username, const std::string& password,
                                      const AccountEndpoint& endpoint = current_account_endpoint());
 AccountRequestOutcome change_password(const std::string& username, const std::string& old_password,
@@ -18,6 +19,7 @@ AccountRequestOutcome change_password(const std::string& username, const std::st
                                       const AccountEndpoint& endpoint = current_account_endpoint());
 
 // Start one detached worker that runs the exchange and sends its outcome.
+// The request's time limit counts from this call (the player's submit).
 // When the thread cannot be started, the failure outcome is sent at once so
 // that the form never waits for a worker that does not exist.
 void start_create_account_worker(OutcomeSender sender, std::string username, std::string password);

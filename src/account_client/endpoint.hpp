@@ -8,12 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "net/resolver.hpp"
+
 struct AccountEndpoint {
     std::string host;                            // TLS server name and host part of the target
     std::uint16_t port = 0;                      // TCP port
     std::vector<unsigned char> certificate_der;  // the only trust anchor
-    std::chrono::milliseconds connect_timeout{10'000};    // per address
-    std::chrono::milliseconds exchange_deadline{30'000};  // handshake + write + read
+    // One limit for the whole request, counted from the submit: name
+    // resolution, every connect attempt, the handshake, the request and the reply.
+    std::chrono::milliseconds time_limit{30'000};
+    // At most this much of it for one address's connect, so that an address
+    // that does not answer leaves time for the next.
+    std::chrono::milliseconds connect_attempt_limit{10'000};
+    net::HostResolver resolver = net::resolve_host;  // the system's; tests set their own
     std::optional<std::time_t> verification_time;  // certificate checks at this time instead of now
 };
 

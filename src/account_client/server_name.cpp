@@ -45,7 +45,13 @@ bool is_valid_dns_name(std::string_view name) {
 }
 
 std::optional<ServerName> parse_server_name(std::string_view host) {
-    if (is_valid_dns_name(host)) return ServerName{ServerName::Kind::DnsName, std::string(host)};
+    if (is_valid_dns_name(host)) {
+        // "accounts.example.org." and "accounts.example.org" are the same
+        // name, but certificates carry it without the dot, and SNI must not
+        // have one: the dot stays only in what the resolver is asked.
+        if (host.back() == '.') host.remove_suffix(1);
+        return ServerName{ServerName::Kind::DnsName, std::string(host)};
+    }
     std::string text(host);
     if (text.find('\0') == std::string::npos && is_ip_address_literal(text))
         return ServerName{ServerName::Kind::IpAddress, std::move(text)};

@@ -17,5 +17,6 @@ struct ServerName {
 bool is_valid_dns_name(std::string_view name);
 
 // The server name for `host`, or nothing when it is neither a DNS name nor an
-// IPv4 or IPv6 address literal.
+// IPv4 or IPv6 address literal. A DNS name's trailing dot is dropped: the
+// name is sent as SNI and checked against the certificate without it.
 std::optional<ServerName> parse_server_name(std::string_view host);

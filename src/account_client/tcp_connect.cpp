@@ -25,19 +25,24 @@ std::string connection_target(std::string_view host, std::uint16_t port) {
     return std::string(host) + ":" + std::to_string(port);
 }
 
-std::optional<net::AddressList> resolve_connection_target(std::string_view target) {
+std::optional<net::AddressList> resolve_connection_target(std::string_view target,
+                                                          const net::Deadline& deadline,
+                                                          const net::HostResolver& resolver) {
     if (auto literal = net::parse_socket_address(target)) return net::AddressList{*literal};
     const auto parts = net::split_host_port(target);
     if (!parts) return std::nullopt;
-    return net::resolve_host(std::string(parts->host), parts->port);
+    return net::resolve_host_until(std::string(parts->host), parts->port, deadline, resolver);
 }
 
 net::UniqueSocket connect_first(const net::AddressList& addresses,
-                                std::chrono::milliseconds timeout_per_address) {
+                                std::chrono::milliseconds attempt_limit,
+                                const net::Deadline& deadline) {
     for (const net::SocketAddress& address : addresses) {
+        if (deadline.passed()) break;
         net::UniqueSocket socket = net::open_stream_socket(address.family());
-        if (socket.valid() &&
-            connect_socket(socket.get(), address, net::Deadline::after(timeout_per_address))) {
+        const net::Deadline attempt_deadline =
+            deadline.earliest(net::Deadline::after(attempt_limit));
+        if (socket.valid() && connect_socket(socket.get(), address, attempt_deadline)) {
             // The exchange is a few small writes, each waited for: without
             // this the request frame waits for the server's delayed ACK of
             // the handshake's last flight (40 ms and more per request).

@@ -4,6 +4,7 @@
 // Every socket is non-blocking and not inherited by started programs; every
 // wait ends by a deadline.
 #include <cstddef>
+#include <optional>
 
 #include "net/deadline.hpp"
 #include "net/native_socket.hpp"
@@ -41,5 +42,14 @@ std::ptrdiff_t receive_some(NativeSocket socket, void* data, std::size_t length)
 // After a failed send_some or receive_some: the call would have blocked or
 // was interrupted, and may simply be tried again.
 bool last_error_is_transient();
+
+// A stream socket bound to `address` and listening (non-blocking, not
+// inherited); invalid on failure.
+UniqueSocket listen_on(const SocketAddress& address, int backlog);
+// One waiting connection of `listener` (non-blocking, not inherited);
+// invalid when none is waiting or on failure.
+UniqueSocket accept_connection(NativeSocket listener);
+// The address `socket` is bound to; nothing on failure.
+std::optional<SocketAddress> local_address(NativeSocket socket);
 
 }  // namespace net

@@ -62,4 +62,23 @@ bool last_error_is_transient() {
     return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
 }
 
+UniqueSocket listen_on(const SocketAddress& address, int backlog) {
+    UniqueSocket socket = open_stream_socket(address.family());
+    if (!socket.valid() || ::bind(socket.get(), address.get(), address.length) != 0 ||
+        ::listen(socket.get(), backlog) != 0)
+        return UniqueSocket();
+    return socket;
+}
+
+UniqueSocket accept_connection(NativeSocket listener) {
+    return UniqueSocket(::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+}
+
+std::optional<SocketAddress> local_address(NativeSocket socket) {
+    SocketAddress address;
+    address.length = sizeof address.storage;
+    if (::getsockname(socket, address.get(), &address.length) != 0) return std::nullopt;
+    return address;
+}
+
 }  // namespace net

@@ -84,4 +84,29 @@ bool last_error_is_transient() {
     return error == WSAEWOULDBLOCK || error == WSAEINTR;
 }
 
+UniqueSocket listen_on(const SocketAddress& address, int backlog) {
+    UniqueSocket socket = open_stream_socket(address.family());
+    if (!socket.valid() || ::bind(socket.get(), address.get(), address.length) != 0 ||
+        ::listen(socket.get(), backlog) != 0)
+        return UniqueSocket();
+    return socket;
+}
+
+UniqueSocket accept_connection(NativeSocket listener) {
+    // The accepted socket takes the listener's properties: non-blocking, and
+    // its handle is made non-inheritable here in any case.
+    UniqueSocket socket(::accept(listener, nullptr, nullptr));
+    if (socket.valid() &&
+        !::SetHandleInformation(reinterpret_cast<HANDLE>(socket.get()), HANDLE_FLAG_INHERIT, 0))
+        socket.reset();
+    return socket;
+}
+
+std::optional<SocketAddress> local_address(NativeSocket socket) {
+    SocketAddress address;
+    address.length = sizeof address.storage;
+    if (::getsockname(socket, address.get(), &address.length) != 0) return std::nullopt;
+    return address;
+}
+
 }  // namespace net

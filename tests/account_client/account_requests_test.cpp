@@ -37,7 +37,7 @@ class RequestWorkers : public ::testing::Test {
     // Serves `connections` requests and points the workers at it.
     std::unique_ptr<TlsTestServer> start_server(ServerBehaviour behaviour, int connections = 1) {
         auto server = std::make_unique<TlsTestServer>(
-            ServerOptions{.identity = localhost_identity(), .connections = connections},
+            TestServerOptions{.identity = localhost_identity(), .connections = connections},
             std::move(behaviour));
         set_account_endpoint_for_testing(test_endpoint(server->port(), localhost_identity().der()));
         return server;
@@ -49,8 +49,8 @@ TEST(AccountEndpoints, BuildTimeEndpointUnlessATestInstallsAnother) {
     EXPECT_EQ(built_in.host, build_config::account_server_host);
     EXPECT_EQ(built_in.port, build_config::account_server_port);
     EXPECT_FALSE(built_in.certificate_der.empty());
-    EXPECT_EQ(built_in.connect_timeout, 10s);
-    EXPECT_EQ(built_in.exchange_deadline, 30s);
+    EXPECT_EQ(built_in.time_limit, 30s);
+    EXPECT_EQ(built_in.connect_attempt_limit, 10s);
     EXPECT_FALSE(built_in.verification_time);
 
     AccountEndpoint local;
@@ -95,7 +95,7 @@ TEST_F(RequestWorkers, ChangePasswordSendsTheTextsAsSubmitted) {
 
 TEST_F(RequestWorkers, UnreachableServerGivesConnectionFailed) {
     std::uint16_t port;
-    { port = TlsTestServer(ServerOptions{.identity = localhost_identity()}, {}).port(); }
+    { port = TlsTestServer(TestServerOptions{.identity = localhost_identity()}, {}).port(); }
     set_account_endpoint_for_testing(test_endpoint(port, localhost_identity().der()));
     auto [sender, receiver] = make_channel<AccountRequestOutcome>();
     start_create_account_worker(sender, "abcd", "s3cret");

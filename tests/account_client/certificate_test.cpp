@@ -21,7 +21,7 @@ const AccountRequestOutcome kConnectionFailed{false, "Connection failed"};
 
 // The certificate a server presents and what the client trusts and asks for.
 struct TrustSetup {
-    ServerOptions server;
+    TestServerOptions server;
     protocol::Bytes anchor;
     std::string host = "localhost";
 };
@@ -29,7 +29,7 @@ struct TrustSetup {
 TrustSetup self_signed_setup(const CertificateFields& fields) {
     TestIdentity identity = make_self_signed(fields, make_key(KeyType::EcP256));
     protocol::Bytes anchor = identity.der();
-    return {ServerOptions{.identity = std::move(identity)}, std::move(anchor)};
+    return {TestServerOptions{.identity = std::move(identity)}, std::move(anchor)};
 }
 
 AccountRequestOutcome run_exchange(const TrustSetup& setup, std::vector<ServerObservations>& seen) {
@@ -202,11 +202,11 @@ TEST_P(BuiltInCertificateAtTime, VerifiesOnlyWithinItsValidity) {
     if (X509_check_private_key(certificate.get(), key.get()) != 1)
         GTEST_SKIP() << "this build's certificate is not the development one";
 
-    TlsTestServer server(ServerOptions{.identity = {certificate, key}}, reply(true, "Welcome"));
+    TlsTestServer server(TestServerOptions{.identity = {certificate, key}}, reply(true, "Welcome"));
     AccountEndpoint endpoint = build_time_account_endpoint();
     endpoint.port = server.port();
-    endpoint.connect_timeout = 5s;
-    endpoint.exchange_deadline = 10s;
+    endpoint.connect_attempt_limit = 5s;
+    endpoint.time_limit = 10s;
     endpoint.verification_time = GetParam().at;
     const auto expected =
         GetParam().accepted ? AccountRequestOutcome{true, "Welcome"} : kConnectionFailed;

@@ -1,11 +1,7 @@
 // Whole exchanges against test TLS servers: replies that come back unchanged,
 // and every way a server can fail the client, which must end as
 // "Connection failed" without hanging or crashing.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -13,6 +9,7 @@
 #include "account_client/account_connection.hpp"
 #include "account_client/account_requests.hpp"
 #include "largest_allocation.hpp"
+#include "support/test_sockets.hpp"
 #include "support/tls_test_server.hpp"
 
 namespace {
@@ -40,7 +37,9 @@ protocol::Bytes text(std::string_view t) {
 
 class AccountExchange : public ::testing::Test {
   protected:
-    static ServerOptions options() { return ServerOptions{.identity = localhost_identity()}; }
+    static TestServerOptions options() {
+        return TestServerOptions{.identity = localhost_identity()};
+    }
     static AccountEndpoint endpoint_for(const TlsTestServer& server,
                                         std::chrono::milliseconds deadline = 10s) {
         return test_endpoint(server.port(), localhost_identity().der(), deadline);
@@ -195,31 +194,9 @@ TEST_F(AccountExchange, TricklingServerEndsAtDeadline) {
     EXPECT_LT(Clock::now() - started, 10s);
 }
 
-// A listener that accepts TCP connections and never says anything.
-class SilentTcpListener {
-  public:
-    SilentTcpListener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(fd_, 4) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("listener");
-        port_ = ntohs(address.sin_port);
-    }
-    ~SilentTcpListener() { ::close(fd_); }
-    std::uint16_t port() const { return port_; }
-
-  private:
-    int fd_ = -1;
-    std::uint16_t port_ = 0;
-};
-
 TEST_F(AccountExchange, ServerThatNeverHandshakesEndsAtDeadline) {
-    SilentTcpListener listener;  // the kernel completes the TCP connection
+    // Accepts TCP connections (the kernel completes them) and never says anything.
+    test_support::LoopbackListener listener;
     const auto started = Clock::now();
     EXPECT_EQ(create_account("abcd", "s3cret",
                              test_endpoint(listener.port(), localhost_identity().der(), 500ms)),
@@ -229,7 +206,7 @@ TEST_F(AccountExchange, ServerThatNeverHandshakesEndsAtDeadline) {
 
 TEST_F(AccountExchange, NothingListening) {
     std::uint16_t port;
-    { port = SilentTcpListener().port(); }  // bound once, now closed
+    { port = test_support::LoopbackListener().port(); }  // bound once, now closed
     EXPECT_EQ(create_account("abcd", "s3cret", test_endpoint(port, localhost_identity().der())),
               kConnectionFailed);
 }
@@ -242,7 +219,7 @@ class ServerClosingDuringLargeWrite : public AccountExchange,
 // done; with TLS 1.2 that is before the client can send anything, so the
 // client writes to a connection that is already closed.
 TEST_P(ServerClosingDuringLargeWrite, FailsWithoutKillingTheProgram) {
-    ServerOptions closing = options();
+    TestServerOptions closing = options();
     closing.max_version = GetParam();
     TlsTestServer server(closing, [](ServerConnection&) {});
     const std::string large(8 << 20, 'p');
@@ -255,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, ServerClosingDuringLargeWrite,
                          });
 
 TEST_F(AccountExchange, ClientCertificateRequestIsAnsweredWithNone) {
-    ServerOptions asking = options();
+    TestServerOptions asking = options();
     asking.request_client_certificate = true;
     TlsTestServer server(asking, reply(true, "Welcome"));
     EXPECT_EQ(create_account("abcd", "s3cret", endpoint_for(server)),

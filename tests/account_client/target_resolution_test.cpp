@@ -15,6 +15,7 @@
 #include "account_client/account_requests.hpp"
 #include "account_client/server_name.hpp"
 #include "account_client/tcp_connect.hpp"
+#include "support/test_sockets.hpp"
 #include "support/tls_test_server.hpp"
 
 namespace {
@@ -24,6 +25,7 @@ using namespace std::chrono_literals;
 struct NameCase {
     const char* host;
     std::optional<ServerName::Kind> kind;
+    const char* name = nullptr;  // the name sent and checked, when not the host itself
 };
 
 TEST(ServerNames, DnsNamesAddressesAndNeither) {
@@ -36,7 +38,7 @@ TEST(ServerNames, DnsNamesAddressesAndNeither) {
     const std::vector<NameCase> cases = {
         {"localhost", K::DnsName},
         {"accounts.zelquin-ruzevu.net", K::DnsName},
-        {"accounts.example.org.", K::DnsName},
+        {"accounts.example.org.", K::DnsName, "accounts.example.org"},
         {"_srv.example", K::DnsName},
         {"xn--bcher-kva.example", K::DnsName},
         {"127.0.0.1", K::IpAddress},
@@ -61,7 +63,7 @@ TEST(ServerNames, DnsNamesAddressesAndNeither) {
         ASSERT_EQ(name.has_value(), c.kind.has_value()) << c.host;
         if (name) {
             EXPECT_EQ(name->kind, *c.kind) << c.host;
-            EXPECT_EQ(name->text, c.host);
+            EXPECT_EQ(name->text, c.name != nullptr ? c.name : c.host);
         }
     }
     EXPECT_TRUE(parse_server_name(long_label + ".example"));
@@ -70,25 +72,10 @@ TEST(ServerNames, DnsNamesAddressesAndNeither) {
     EXPECT_FALSE(parse_server_name(std::string("local\0host", 10)));
 }
 
-std::string describe(const net::SocketAddress& address) {
-    char text[INET6_ADDRSTRLEN] = {};
-    int port = 0;
-    if (address.storage.ss_family == AF_INET) {
-        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address.storage);
-        inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
-        port = ntohs(v4->sin_port);
-        return std::string(text) + ":" + std::to_string(port);
-    }
-    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address.storage);
-    inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
-    port = ntohs(v6->sin6_port);
-    return "[" + std::string(text) + "]:" + std::to_string(port);
-}
-
 std::vector<std::string> resolved(std::string_view target) {
     std::vector<std::string> out;
-    if (const auto addresses = resolve_connection_target(target))
-        for (const auto& a : *addresses) out.push_back(describe(a));
+    if (const auto addresses = resolve_connection_target(target, net::Deadline::after(10s)))
+        for (const auto& a : *addresses) out.push_back(net::format_socket_address(a));
     return out;
 }
 
@@ -102,49 +89,17 @@ TEST(ConnectionTarget, LiteralAddressesAndPorts) {
     EXPECT_EQ(resolved("::1:6678"), (std::vector<std::string>{"[::1]:6678"}));
     for (std::string_view bad : {"10.1.2.3:65536", "10.1.2.3:", "10.1.2.3:-1", "10.1.2.3:+1",
                                  "10.1.2.3:66a", "10.1.2.3", "localhost:99999", "localhost"})
-        EXPECT_FALSE(resolve_connection_target(bad)) << bad;
+        EXPECT_FALSE(resolve_connection_target(bad, net::Deadline::after(10s))) << bad;
 }
 
 TEST(ConnectionTarget, HostNamesGoThroughTheResolver) {
     const auto names = resolved("localhost:6678");
     ASSERT_FALSE(names.empty());
     for (const auto& n : names) EXPECT_TRUE(n == "127.0.0.1:6678" || n == "[::1]:6678") << n;
-    EXPECT_FALSE(resolve_connection_target("no-such-host.invalid:6678"));
+    EXPECT_FALSE(resolve_connection_target("no-such-host.invalid:6678", net::Deadline::after(10s)));
 }
 
-// A plain TCP listener on loopback, IPv4 or IPv6.
-class TcpListener {
-  public:
-    explicit TcpListener(int family = AF_INET, int backlog = 4) {
-        fd_ = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd_ < 0) throw std::runtime_error("socket");
-        address_.length = family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
-        address_.storage.ss_family = static_cast<sa_family_t>(family);
-        if (family == AF_INET)
-            reinterpret_cast<sockaddr_in*>(&address_.storage)->sin_addr.s_addr =
-                htonl(INADDR_LOOPBACK);
-        else
-            reinterpret_cast<sockaddr_in6*>(&address_.storage)->sin6_addr = in6addr_loopback;
-        auto* raw = reinterpret_cast<sockaddr*>(&address_.storage);
-        if (::bind(fd_, raw, address_.length) != 0 || ::listen(fd_, backlog) != 0 ||
-            ::getsockname(fd_, raw, &address_.length) != 0)
-            throw std::runtime_error("listen");
-    }
-    ~TcpListener() { close(); }
-    void close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    const net::SocketAddress& address() const { return address_; }
-    bool has_pending_connection() const {
-        pollfd entry{fd_, POLLIN, 0};
-        return ::poll(&entry, 1, 200) == 1;
-    }
-
-  private:
-    int fd_ = -1;
-    net::SocketAddress address_;
-};
+using TcpListener = test_support::LoopbackListener;
 
 TEST(ConnectFirst, TriesAddressesInTurnUntilOneAccepts) {
     TcpListener refusing;
@@ -152,13 +107,17 @@ TEST(ConnectFirst, TriesAddressesInTurnUntilOneAccepts) {
     refusing.close();
     TcpListener accepting;
 
-    const net::UniqueSocket socket = connect_first({refused, accepting.address()}, 2s);
+    const net::UniqueSocket socket =
+        connect_first({refused, accepting.address()}, 2s, net::Deadline::after(10s));
     ASSERT_TRUE(socket.valid());
     EXPECT_TRUE(accepting.has_pending_connection());
-    EXPECT_TRUE(::fcntl(socket.get(), F_GETFD) & FD_CLOEXEC) << "inherited by child processes";
+    EXPECT_FALSE(test_support::inherited_by_started_programs(socket.get()))
+        << "inherited by child processes";
     int nodelay = 0;
     socklen_t size = sizeof nodelay;
-    ASSERT_EQ(::getsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &nodelay, &size), 0);
+    ASSERT_EQ(::getsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY,
+                           reinterpret_cast<char*>(&nodelay), &size),
+              0);
     EXPECT_NE(nodelay, 0) << "small writes would wait for the peer's delayed ACK";
 }
 
@@ -166,22 +125,23 @@ TEST(ConnectFirst, FailsWhenNoAddressAccepts) {
     TcpListener refusing;
     const net::SocketAddress refused = refusing.address();
     refusing.close();
-    EXPECT_FALSE(connect_first({refused, refused}, 2s).valid());
-    EXPECT_FALSE(connect_first({}, 2s).valid());
+    EXPECT_FALSE(connect_first({refused, refused}, 2s, net::Deadline::after(10s)).valid());
+    EXPECT_FALSE(connect_first({}, 2s, net::Deadline::after(10s)).valid());
 }
 
 // A listener whose accept queue is full leaves further connects pending: the
 // kernel drops their SYNs, as with a host that does not answer.
 TEST(ConnectFirst, GivesUpOnAnAddressThatDoesNotAnswerAndTriesTheNext) {
     TcpListener full(AF_INET, 0);
-    const net::UniqueSocket filler = connect_first({full.address()}, 2s);
+    const net::UniqueSocket filler = connect_first({full.address()}, 2s, net::Deadline::after(10s));
     ASSERT_TRUE(filler.valid());
-    if (connect_first({full.address()}, 300ms).valid())
+    if (connect_first({full.address()}, 300ms, net::Deadline::after(10s)).valid())
         GTEST_SKIP() << "this network stack completes connections beyond the accept queue";
 
     TcpListener accepting;
     const auto started = std::chrono::steady_clock::now();
-    const net::UniqueSocket socket = connect_first({full.address(), accepting.address()}, 300ms);
+    const net::UniqueSocket socket =
+        connect_first({full.address(), accepting.address()}, 300ms, net::Deadline::after(10s));
     EXPECT_TRUE(socket.valid());
     EXPECT_TRUE(accepting.has_pending_connection());
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
@@ -189,10 +149,8 @@ TEST(ConnectFirst, GivesUpOnAnAddressThatDoesNotAnswerAndTriesTheNext) {
 
 TEST(AccountEndpointChecks, BadServerNameFailsBeforeAnyConnection) {
     TcpListener listener;
-    const auto port =
-        ntohs(reinterpret_cast<const sockaddr_in*>(&listener.address().storage)->sin_port);
     AccountEndpoint endpoint;
-    endpoint.port = port;
+    endpoint.port = listener.port();
     for (const char* host : {"", "bad host", "[127.0.0.1]", "local\xC3\xA4host"}) {
         endpoint.host = host;
         EXPECT_EQ(create_account("abcd", "s3cret", endpoint),
@@ -204,7 +162,7 @@ TEST(AccountEndpointChecks, BadServerNameFailsBeforeAnyConnection) {
 
 bool localhost_resolves_to_both_families() {
     std::set<int> families;
-    if (const auto addresses = resolve_connection_target("localhost:1"))
+    if (const auto addresses = resolve_connection_target("localhost:1", net::Deadline::after(10s)))
         for (const auto& a : *addresses) families.insert(a.storage.ss_family);
     return families.count(AF_INET) && families.count(AF_INET6);
 }
@@ -217,7 +175,7 @@ class DualStackLocalhost : public ::testing::TestWithParam<bool> {};
 TEST_P(DualStackLocalhost, ExchangeReachesTheOneAddressListening) {
     if (!localhost_resolves_to_both_families())
         GTEST_SKIP() << "localhost does not resolve to both 127.0.0.1 and ::1 here (/etc/hosts)";
-    ServerOptions options{.identity = make_self_signed({}, make_key(KeyType::EcP256))};
+    TestServerOptions options{.identity = make_self_signed({}, make_key(KeyType::EcP256))};
     options.listen_on_ipv6 = GetParam();
     const protocol::Bytes anchor = options.identity.der();
     TlsTestServer server(std::move(options), reply(true, "Account created"));

@@ -1,13 +1,10 @@
 // The TLS client's configuration as a server sees it: the ClientHello, and
 // which protocol versions and suites it ends up with or refuses.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <openssl/ssl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "account_client/account_requests.hpp"
+#include "support/test_sockets.hpp"
 #include "support/tls_test_server.hpp"
 
 namespace {
@@ -29,7 +26,7 @@ struct Exchanged {
     std::vector<ServerObservations> seen;
 };
 
-Exchanged exchange_with(ServerOptions options) {
+Exchanged exchange_with(TestServerOptions options) {
     protocol::Bytes anchor = options.identity.der();
     TlsTestServer server(std::move(options), reply(true, "Account created"));
     Exchanged result{create_account("abcd", "s3cret", test_endpoint(server.port(), anchor)), {}};
@@ -37,8 +34,8 @@ Exchanged exchange_with(ServerOptions options) {
     return result;
 }
 
-ServerOptions server_with(KeyType key) {
-    return ServerOptions{.identity = make_self_signed({}, make_key(key))};
+TestServerOptions server_with(KeyType key) {
+    return TestServerOptions{.identity = make_self_signed({}, make_key(key))};
 }
 
 TEST(TlsClientHello, OffersExactlyTheConfiguredProtocol) {
@@ -102,7 +99,7 @@ void PrintTo(const Tls12Case& c, std::ostream* os) {
 class Tls12Server : public ::testing::TestWithParam<Tls12Case> {};
 
 TEST_P(Tls12Server, ExchangeSucceedsWithEcdhe) {
-    ServerOptions options = server_with(GetParam().key);
+    TestServerOptions options = server_with(GetParam().key);
     options.max_version = TLS1_2_VERSION;
     const auto result = exchange_with(std::move(options));
     EXPECT_EQ(result.outcome, kAccepted);
@@ -125,19 +122,14 @@ bool permissive_client_handshakes(std::uint16_t port) {
     SSL_CTX_set_min_proto_version(context, 0);
     SSL_CTX_set_security_level(context, 0);
     SSL_CTX_set_cipher_list(context, "ALL:@SECLEVEL=0");
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
+    const net::UniqueSocket socket = test_support::connect_loopback(port, std::chrono::seconds(5));
     bool ok = false;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    if (socket.valid()) {
         SSL* ssl = SSL_new(context);
-        SSL_set_fd(ssl, fd);
+        SSL_set_fd(ssl, test_support::openssl_fd(socket.get()));
         ok = SSL_connect(ssl) == 1;
         SSL_free(ssl);
     }
-    ::close(fd);
     SSL_CTX_free(context);
     return ok;
 }
@@ -156,7 +148,7 @@ class RefusedServerConfigurations : public ::testing::TestWithParam<RefusedServe
 
 TEST_P(RefusedServerConfigurations, HandshakeFails) {
     const auto& c = GetParam();
-    ServerOptions options = server_with(c.key);
+    TestServerOptions options = server_with(c.key);
     options.max_version = c.max_version;
     options.min_version = TLS1_VERSION;
     options.tls12_ciphers = c.tls12_ciphers;

@@ -13,7 +13,7 @@ constexpr std::size_t kFormRequestLengthLimit = 64 * 1024;
 AccountTestServer::AccountTestServer(Answer answer)
     : identity_(make_self_signed({}, make_key(KeyType::EcP256))),
       answer_(answer),
-      server_(ServerOptions{.identity = identity_, .connections = std::nullopt},
+      server_(TestServerOptions{.identity = identity_, .connections = std::nullopt},
               [this](ServerConnection& connection) { answer_request(connection); }) {}
 
 AccountTestServer::~AccountTestServer() {
@@ -25,8 +25,8 @@ AccountTestServer::~AccountTestServer() {
     // server_ goes next: it ends its thread once the held connection lets go.
 }
 
-AccountEndpoint AccountTestServer::endpoint(std::chrono::milliseconds exchange_deadline) const {
-    return test_endpoint(server_.port(), identity_.der(), exchange_deadline);
+AccountEndpoint AccountTestServer::endpoint(std::chrono::milliseconds time_limit) const {
+    return test_endpoint(server_.port(), identity_.der(), time_limit);
 }
 
 void AccountTestServer::set_reply(bool success, std::string message) {

@@ -1,15 +1,7 @@
 #include "support/tls_test_server.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
-#include <poll.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -41,13 +33,6 @@ int client_hello_callback(SSL* ssl, int*, void* arg) {
         OPENSSL_free(types);
     }
     return SSL_CLIENT_HELLO_SUCCESS;
-}
-
-void set_socket_timeouts(int fd) {
-    timeval tv{};
-    tv.tv_sec = std::chrono::duration_cast<std::chrono::seconds>(kSocketTimeout).count();
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
 bool ssl_read_exact(SSL* ssl, unsigned char* out, std::size_t length) {
@@ -114,8 +99,10 @@ ServerConnection::ClientEnd ServerConnection::wait_for_client_close(
     return ClientEnd::StillOpen;
 }
 
-TlsTestServer::TlsTestServer(ServerOptions options, ServerBehaviour behaviour)
-    : options_(std::move(options)), behaviour_(std::move(behaviour)) {
+TlsTestServer::TlsTestServer(TestServerOptions options, ServerBehaviour behaviour)
+    : options_(std::move(options)),
+      behaviour_(std::move(behaviour)),
+      listener_(options_.listen_on_ipv6 ? AF_INET6 : AF_INET, 16) {
     context_ = SSL_CTX_new(TLS_server_method());
     require(context_ != nullptr, "context");
     require(SSL_CTX_use_certificate(context_, options_.identity.certificate.get()) == 1 &&
@@ -131,28 +118,6 @@ TlsTestServer::TlsTestServer(ServerOptions options, ServerBehaviour behaviour)
     if (options_.request_client_certificate)
         SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, [](int, X509_STORE_CTX*) { return 1; });
 
-    listener_ =
-        ::socket(options_.listen_on_ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    require(listener_ >= 0, "socket");
-    sockaddr_storage address{};
-    socklen_t length;
-    if (options_.listen_on_ipv6) {
-        auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
-        v6->sin6_family = AF_INET6;
-        v6->sin6_addr = in6addr_loopback;
-        length = sizeof *v6;
-    } else {
-        auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
-        v4->sin_family = AF_INET;
-        v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        length = sizeof *v4;
-    }
-    require(::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) == 0, "bind");
-    require(::listen(listener_, 16) == 0, "listen");
-    require(::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0,
-            "getsockname");
-    port_ = ntohs(options_.listen_on_ipv6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
-                                          : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
     if (options_.connections)
         observations_.reserve(static_cast<std::size_t>(*options_.connections));
     thread_ = std::thread([this] { serve(); });
@@ -161,7 +126,6 @@ TlsTestServer::TlsTestServer(ServerOptions options, ServerBehaviour behaviour)
 TlsTestServer::~TlsTestServer() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
-    ::close(listener_);
     SSL_CTX_free(context_);
 }
 
@@ -172,12 +136,8 @@ const std::vector<ServerObservations>& TlsTestServer::finish() {
 }
 
 void TlsTestServer::serve() {
-    // A client that goes away must not end the test program: the signal of a
-    // write to a closed socket stays pending on this thread and dies with it.
-    sigset_t pipe_signal;
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+    // A client that goes away must not end the test program.
+    test_support::keep_broken_pipes_from_ending_this_thread();
 
     const auto give_up = std::chrono::steady_clock::now() + kAcceptTimeout;
     const auto more_to_serve = [&] {
@@ -186,21 +146,17 @@ void TlsTestServer::serve() {
                std::chrono::steady_clock::now() < give_up;
     };
     while (!stop_ && more_to_serve()) {
-        pollfd entry{listener_, POLLIN, 0};
-        if (::poll(&entry, 1, 20) <= 0) continue;
-        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        serve_connection(fd);
-        ::close(fd);
+        const net::UniqueSocket connection =
+            listener_.accept(std::chrono::milliseconds(20), kSocketTimeout);
+        if (connection.valid()) serve_connection(connection.get());
     }
 }
 
-void TlsTestServer::serve_connection(int fd) {
-    set_socket_timeouts(fd);
+void TlsTestServer::serve_connection(net::NativeSocket socket) {
     ServerObservations& seen = observations_.emplace_back();
     SSL_CTX_set_client_hello_cb(context_, client_hello_callback, &seen.client_hello);
     SSL* ssl = SSL_new(context_);
-    require(ssl != nullptr && SSL_set_fd(ssl, fd) == 1, "connection");
+    require(ssl != nullptr && SSL_set_fd(ssl, test_support::openssl_fd(socket)) == 1, "connection");
     if (SSL_accept(ssl) == 1) {
         seen.handshake_completed = true;
         seen.protocol_version = SSL_get_version(ssl);
@@ -214,13 +170,13 @@ void TlsTestServer::serve_connection(int fd) {
 }
 
 AccountEndpoint test_endpoint(std::uint16_t port, protocol::Bytes anchor_der,
-                              std::chrono::milliseconds deadline) {
+                              std::chrono::milliseconds time_limit) {
     AccountEndpoint endpoint;
     endpoint.host = "localhost";
     endpoint.port = port;
     endpoint.certificate_der = std::move(anchor_der);
-    endpoint.connect_timeout = std::chrono::seconds(5);
-    endpoint.exchange_deadline = deadline;
+    endpoint.connect_attempt_limit = std::chrono::seconds(5);
+    endpoint.time_limit = time_limit;
     return endpoint;
 }
 

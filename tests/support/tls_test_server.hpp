@@ -19,10 +19,12 @@
 #include <vector>
 
 #include "account_client/endpoint.hpp"
+#include "net/native_socket.hpp"
 #include "protocol/protocol.hpp"
 #include "support/test_certificates.hpp"
+#include "support/test_sockets.hpp"
 
-struct ServerOptions {
+struct TestServerOptions {
     TestIdentity identity;
     std::vector<CertificatePtr> chain{};  // sent after the identity's certificate
     int min_version = 0;                  // 0: OpenSSL's default
@@ -83,12 +85,12 @@ using ServerBehaviour = std::function<void(ServerConnection&)>;
 
 class TlsTestServer {
   public:
-    TlsTestServer(ServerOptions options, ServerBehaviour behaviour);
+    TlsTestServer(TestServerOptions options, ServerBehaviour behaviour);
     ~TlsTestServer();
     TlsTestServer(const TlsTestServer&) = delete;
     TlsTestServer& operator=(const TlsTestServer&) = delete;
 
-    std::uint16_t port() const { return port_; }
+    std::uint16_t port() const { return listener_.port(); }
     // Waits until every connection has been served (or the server gave up
     // waiting for them) and returns what it saw. A server without a count of
     // connections takes no new ones and ends after the one it is serving.
@@ -96,13 +98,12 @@ class TlsTestServer {
 
   private:
     void serve();
-    void serve_connection(int fd);
+    void serve_connection(net::NativeSocket socket);
 
-    ServerOptions options_;
+    TestServerOptions options_;
     ServerBehaviour behaviour_;
     SSL_CTX* context_ = nullptr;
-    int listener_ = -1;
-    std::uint16_t port_ = 0;
+    test_support::LoopbackListener listener_;
     std::atomic<bool> stop_{false};
     std::vector<ServerObservations> observations_;
     std::thread thread_;
@@ -111,7 +112,7 @@ class TlsTestServer {
 // An endpoint for a test server: host "localhost", the given trust anchor and
 // time limits short enough for tests.
 AccountEndpoint test_endpoint(std::uint16_t port, protocol::Bytes anchor_der,
-                              std::chrono::milliseconds deadline = std::chrono::seconds(10));
+                              std::chrono::milliseconds time_limit = std::chrono::seconds(10));
 
 // Behaviours.
 // Reads the request, sends `bytes` exactly as given, then closes (with a
