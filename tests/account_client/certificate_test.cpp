@@ -124,14 +124,10 @@ TEST(AcceptedCertificates, IpAddressHostMatchesIpAddressName) {
 }
 
 std::time_t utc(int year, int month, int day, int hour, int minute, int second) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return timegm(&t);
+    using namespace std::chrono;
+    const sys_seconds at = sys_days{std::chrono::year{year} / month / day} + hours{hour} +
+                           minutes{minute} + seconds{second};
+    return system_clock::to_time_t(at);
 }
 
 CertificatePtr built_in_certificate() {

@@ -1,14 +1,6 @@
 // Where the client connects: the server name, the target's addresses, and
 // the connect that tries them in turn.
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <set>
 

@@ -68,7 +68,7 @@ TestIdentity make_certificate(const CertificateFields& fields, KeyPtr key, X509*
 
 template <class Write>
 void write_pem(const std::filesystem::path& path, Write write) {
-    FILE* file = std::fopen(path.c_str(), "wb");
+    FILE* file = std::fopen(path.string().c_str(), "wb");
     require(file != nullptr, "open a PEM file");
     const bool written = write(file) == 1;
     require(std::fclose(file) == 0 && written, "write a PEM file");
