@@ -34,7 +34,7 @@ void PostgresPool::give_back(PgConnection connection) {
                         PQtransactionStatus(connection.get()) == PQTRANS_IDLE;
     if (!usable) {
         log_error("database connection lost (" + pg_error_text(connection.get()) +
-                 "): the next request reconnects");
+                  "): the next request reconnects");
         connection.reset();  // closed outside the lock
     }
     std::lock_guard lock(mutex_);
