@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "server/private_files.hpp"
+
 namespace {
 
 constexpr const char* kSchema = R"sql(
@@ -44,6 +46,7 @@ class Statement {
 
 std::unique_ptr<SqliteAccountStore> SqliteAccountStore::open(const std::string& path,
                                                              std::string& error) {
+    if (!prepare_private_database(path, error)) return nullptr;
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {

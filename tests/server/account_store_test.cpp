@@ -1,6 +1,7 @@
 #include "server/account_store.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <thread>
@@ -171,8 +172,53 @@ TEST(SqliteAccountStore, UsesWriteAheadLogging) {
 TEST(SqliteAccountStore, FailsWithAReasonWhenTheFolderIsMissing) {
     TempDir dir;
     std::string error;
-    EXPECT_FALSE(AccountStore::open(dir.path() / "missing" / "accounts.db", error));
+    EXPECT_FALSE(AccountStore::open(dir.path() / "missing" / "deeper" / "accounts.db", error));
     EXPECT_FALSE(error.empty());
+}
+
+mode_t permissions(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return 07777;  // missing: never what a test expects
+    return info.st_mode & 07777;
+}
+
+// Restores the process's umask when the test ends.
+class UmaskScope {
+  public:
+    explicit UmaskScope(mode_t mask) : previous_(::umask(mask)) {}
+    ~UmaskScope() { ::umask(previous_); }
+
+  private:
+    mode_t previous_;
+};
+
+TEST(SqliteAccountStore, KeepsItsFilesPrivateWhateverTheUmask) {
+    TempDir dir;
+    const auto folder = dir.path() / "made by the store";
+    const auto path = folder / "accounts.db";
+    std::string error;
+    {
+        const UmaskScope open_umask(0);
+        const auto store = AccountStore::open(path, error);
+        ASSERT_TRUE(store) << error;
+        ASSERT_EQ(store->insert("someone", "hash"), Status::Done);
+        EXPECT_EQ(permissions(folder), 0700u);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            EXPECT_EQ(permissions(path.string() + suffix), 0600u) << suffix;
+    }
+}
+
+TEST(SqliteAccountStore, MakesAnExistingReadableDatabasePrivate) {
+    TempDir dir;
+    const auto path = dir.path() / "accounts.db";
+    std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+    std::string error;
+    ASSERT_TRUE(AccountStore::open(path, error)) << error;
+    std::filesystem::permissions(path, std::filesystem::perms(0644));
+    const auto store = AccountStore::open(path, error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(permissions(path), 0600u);
+    EXPECT_EQ(permissions(dir.path()), 0755u) << "a folder the store did not make is left alone";
 }
 
 class PostgresAccountStoreTest : public ::testing::Test {

@@ -123,7 +123,7 @@ TEST_P(ServerStartFailure, EndsWithAReason) {
         identity.cert_der, "--key",       identity.key_pem, "--hash-cost",       "min"};
     for (std::string argument : GetParam().arguments) {
         if (argument == "OTHER_KEY") argument = other.key_pem;
-        if (argument == "MISSING_FOLDER") argument = dir.path() / "missing" / "a.db";
+        if (argument == "MISSING_FOLDER") argument = dir.path() / "missing" / "deeper" / "a.db";
         arguments.push_back(argument);
     }
     const auto run = run_server_to_end(arguments);
