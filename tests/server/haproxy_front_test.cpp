@@ -43,9 +43,10 @@ TEST_F(HaproxyFrontTest, TheLaunchersRequestsAreSpreadOverBothServers) {
     EXPECT_EQ(change_password("front user 5", "first pass", "third pass", endpoint_),
               (Outcome{false, "Invalid username or password"}));
 
+    // A server writes its log line just after its reply: wait for it.
     for (std::size_t s = 0; s < servers_.size(); ++s) {
-        const std::string log = servers_.server(s).process().log();
-        EXPECT_GE(count_occurrences(log, "kind=create-account outcome=created"), 1u) << log;
+        auto& server = servers_.server(s).process();
+        EXPECT_TRUE(server.wait_for_log("kind=create-account outcome=created")) << server.log();
     }
     const auto accounts = read_accounts_at(servers_.database_uri());
     ASSERT_TRUE(accounts);
@@ -68,9 +69,8 @@ TEST_F(HaproxyFrontTest, AStoppedServerIsTakenOutAndNoPlayerNotices) {
                   (Outcome{true, "Account created"}))
             << front_->log();
     }
-    EXPECT_EQ(count_occurrences(servers_.server(0).process().log(),
-                                "kind=create-account outcome=created"),
-              8u);
+    auto& survivor = servers_.server(0).process();
+    EXPECT_TRUE(survivor.wait_for_log("kind=create-account outcome=created", 8)) << survivor.log();
 }
 
 }  // namespace

@@ -62,9 +62,10 @@ TEST(SharedDatabase, ConcurrentCreatesOfOneNameOverTwoServersMakeOneAccount) {
     const auto accounts = read_accounts_at(servers.database_uri());
     ASSERT_TRUE(accounts);
     EXPECT_EQ(accounts->size(), 1u);
-    // Both servers took part.
+    // Both servers took part (each writes its log line just after its reply).
     for (std::size_t s = 0; s < servers.size(); ++s)
-        EXPECT_GE(count_occurrences(servers.server(s).process().log(), "create-account"), 25u);
+        EXPECT_TRUE(servers.server(s).process().wait_for_log("kind=create-account", 25))
+            << servers.server(s).process().log();
 }
 
 TEST(SharedDatabase, WhatOneServerDidTheOtherKnowsAtOnce) {
