@@ -94,7 +94,7 @@ void start_detached_process(const std::filesystem::path& program,
     std::wstring command_line = L"\"" + program.wstring() + L"\"";
 
     STARTUPINFOEXW startup{};
-    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.cb = sizeof startup.StartupInfo;
     const InheritableStandardHandles standard;
     std::vector<HANDLE> inherited = standard.distinct();
     AttributeList attributes;
@@ -109,6 +109,7 @@ void start_detached_process(const std::filesystem::path& program,
         startup.StartupInfo.hStdOutput = standard.output();
         startup.StartupInfo.hStdError = standard.error();
         startup.lpAttributeList = attributes.get();
+        startup.StartupInfo.cb = sizeof startup;
         flags |= EXTENDED_STARTUPINFO_PRESENT;
     }
 
