@@ -19,6 +19,7 @@
 #include "net/unique_socket.hpp"
 #include "server/account_service.hpp"
 #include "server/account_store.hpp"
+#include "server/address_limit.hpp"
 #include "server/connection.hpp"
 #include "server/connection_queue.hpp"
 #include "server/password_hasher.hpp"
@@ -70,8 +71,9 @@ std::string local_address(int socket) {
 
 // Accepts the pending connections, a batch at a time so that a flood of
 // them cannot hold off a stop request. Refuses (closes) what the queue
-// cannot take. Returns false when the process is out of descriptors.
-bool accept_pending(int listener, ConnectionQueue& queue) {
+// cannot take, and what would give one address more than its share of open
+// connections. Returns false when the process is out of descriptors.
+bool accept_pending(int listener, ConnectionQueue& queue, AddressLimit& address_limit) {
     for (int batch = 0; batch < 64; ++batch) {
         net::SocketAddress peer;
         peer.length = sizeof peer.storage;
@@ -83,8 +85,16 @@ bool accept_pending(int listener, ConnectionQueue& queue) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return true;  // EAGAIN: nothing more to accept
         }
-        AcceptedConnection connection{std::move(socket), net::format_socket_address(peer),
-                                      std::chrono::steady_clock::now()};
+        AcceptedConnection connection{std::move(socket),
+                                      net::format_socket_address(peer),
+                                      std::chrono::steady_clock::now(),
+                                      {}};
+        connection.address_slot =
+            address_limit.try_take(std::string(peer_address(connection.peer)));
+        if (!connection.address_slot.held()) {
+            log_request("unknown", "too-many-connections", connection.peer);
+            continue;
+        }
         if (!queue.try_push(connection)) log_request("unknown", "busy", connection.peer);
     }
     return true;  // the rest after a look at the stop signals
@@ -150,6 +160,7 @@ int run_account_server(const ServerOptions& options) {
     AccountService service(*store, hasher);
     const ConnectionSettings settings{tls.get(), &service, options.timeout};
     ConnectionQueue queue(options.queue);
+    AddressLimit address_limit(options.max_connections_per_address);
 
     std::vector<std::thread> workers;
     workers.reserve(options.workers);
@@ -177,7 +188,7 @@ int run_account_server(const ServerOptions& options) {
                                     : wait_for_event(listener.get(), stop_signals.get(), -1);
         if (event == LoopEvent::Stop) break;
         if (event == LoopEvent::Accept || descriptors_exhausted) {
-            const bool ok = accept_pending(listener.get(), queue);
+            const bool ok = accept_pending(listener.get(), queue, address_limit);
             if (!ok && !descriptors_exhausted) log_error("out of file descriptors: pausing accept");
             descriptors_exhausted = !ok;
         }

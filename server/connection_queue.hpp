@@ -10,11 +10,13 @@
 #include <string>
 
 #include "net/unique_socket.hpp"
+#include "server/address_limit.hpp"
 
 struct AcceptedConnection {
     net::UniqueSocket socket;  // non-blocking
     std::string peer;
     std::chrono::steady_clock::time_point accepted_at;
+    AddressSlot address_slot;  // counts the connection against its address until it closes
 };
 
 class ConnectionQueue {

@@ -118,6 +118,13 @@ struct Parser {
                        "beyond that, new connections are closed at once")
             ->type_name("N")
             ->check(number_from(1, 4096));
+        app.add_option("--max-connections-per-address", options.max_connections_per_address,
+                       "connections one client address may hold open at once\n"
+                       "(default 8); beyond that, its new connections are\n"
+                       "closed at once. Raise it behind a proxy, where every\n"
+                       "player comes from the proxy's address")
+            ->type_name("N")
+            ->check(number_from(1, 65536));
     }
 };
 

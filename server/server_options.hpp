@@ -18,6 +18,7 @@ struct ServerOptions {
     std::chrono::milliseconds timeout{10'000};  // per connection: handshake + request, then reply
     unsigned workers = 16;                      // connections served at once
     unsigned queue = 64;                        // accepted connections waiting for a worker
+    unsigned max_connections_per_address = 8;   // open at once from one client address
 };
 
 struct CommandLine {

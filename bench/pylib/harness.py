@@ -175,7 +175,9 @@ class AccountServer:
                  "--db", db or os.path.join(self.db_dir, "accounts.db"),
                  "--cert", os.path.join(source_dir, "assets/account_server_cert.der"),
                  "--key", os.path.join(source_dir, "assets/dev_server_key.pem"),
-                 "--hash-cost", hash_cost],
+                 "--hash-cost", hash_cost,
+                 # Every benchmark client comes from 127.0.0.1.
+                 "--max-connections-per-address", "1024"],
                 stdout=subprocess.DEVNULL, stderr=log)
         self.pid = self.child.pid
         deadline = time.monotonic() + 20

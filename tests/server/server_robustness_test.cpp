@@ -163,6 +163,36 @@ TEST_F(RobustnessTest, ConnectionsBeyondTheWorkersAndTheQueueAreClosedAtOnce) {
     EXPECT_EQ(reply->message, "Account created");
 }
 
+// One address holding many idle connections gets only its share; the rest
+// are closed at once, and a player from another address is served while the
+// idle ones are still held.
+TEST_F(RobustnessTest, OneAddressCannotHoldMoreThanItsShareOfConnections) {
+    start({"--max-connections-per-address", "3", "--workers", "4", "--queue", "8"});
+    std::vector<net::UniqueSocket> idle;
+    for (int i = 0; i < 3; ++i) {
+        idle.push_back(connect_loopback(server_->port()));
+        ASSERT_TRUE(idle.back().valid());
+    }
+    for (int i = 0; i < 200; ++i) {
+        net::UniqueSocket extra = connect_loopback(server_->port());
+        if (!extra.valid()) continue;  // the backlog may refuse some outright
+        if (i < 3) {
+            const auto end = read_until_closed(extra.get());
+            ASSERT_TRUE(end) << "a connection beyond the cap stayed open";
+            EXPECT_TRUE(end->empty());
+        }
+    }
+    EXPECT_TRUE(server_->process().wait_for_log("outcome=too-many-connections", 3));
+
+    TlsClientConfig other_address = server_->client();
+    other_address.source_address = 0x7F000002;  // 127.0.0.2
+    const auto reply = create_account(server_->port(), other_address, "Other Address", "password");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->message, "Account created");
+    for (const auto& socket : idle) EXPECT_TRUE(still_open(socket.get()));
+    EXPECT_NE(server_->process().log().find("peer=127.0.0.2:"), std::string::npos);
+}
+
 std::optional<long> peak_resident_kib(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;

@@ -37,7 +37,7 @@ SSL_CTX* make_client_context(const TlsClientConfig& config) {
 
 }  // namespace
 
-net::UniqueSocket connect_loopback(std::uint16_t port) {
+net::UniqueSocket connect_loopback(std::uint16_t port, std::uint32_t source_address) {
     // A server that closes first must fail the write, not end the test.
     static const bool sigpipe_ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
     (void)sigpipe_ignored;
@@ -46,6 +46,13 @@ net::UniqueSocket connect_loopback(std::uint16_t port) {
     const timeval limit{20, 0};
     setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    source.sin_addr.s_addr = htonl(source_address);
+    if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0) {
+        socket.reset();
+        return socket;
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -72,7 +79,7 @@ std::optional<protocol::Bytes> read_until_closed(int socket) {
 
 std::optional<TlsTestConnection> TlsTestConnection::open(std::uint16_t port,
                                                          const TlsClientConfig& config) {
-    net::UniqueSocket socket = connect_loopback(port);
+    net::UniqueSocket socket = connect_loopback(port, config.source_address);
     if (!socket.valid()) return std::nullopt;
     SSL_CTX* ctx = make_client_context(config);
     if (!ctx) return std::nullopt;

@@ -23,13 +23,16 @@ inline constexpr const char* CLIENT_TLS12_CIPHERS =
 
 struct TlsClientConfig {
     std::vector<unsigned char> trusted_cert_der;
+    // The loopback address the client connects from (all of 127/8 is
+    // loopback), so that tests can play clients at different addresses.
+    std::uint32_t source_address = 0x7F000001;  // 127.0.0.1
     int min_version = TLS1_2_VERSION;
     int max_version = TLS1_3_VERSION;
     std::string cipher_list = CLIENT_TLS12_CIPHERS;  // TLS 1.2 and older
 };
 
 // A loopback TCP connection to `port` with 20 s send and receive limits.
-net::UniqueSocket connect_loopback(std::uint16_t port);
+net::UniqueSocket connect_loopback(std::uint16_t port, std::uint32_t source_address = 0x7F000001);
 
 // Reads until the peer ends the connection; the bytes that came, or nothing
 // if the connection was still open after 20 s.
