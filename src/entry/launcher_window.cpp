@@ -7,6 +7,8 @@
 #include <imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -14,7 +16,10 @@
 
 #include "app/launcher_app.hpp"
 #include "entry/frame_pacer.hpp"
+#include "entry/input_queue.hpp"
+#include "entry/sdl_input.hpp"
 #include "entry/window_icon.hpp"
+#include "platform/desktop_scale.hpp"
 #include "ui/focus.hpp"
 #include "ui/fonts.hpp"
 #include "ui/gl_texture_backend.hpp"
@@ -73,6 +78,17 @@ struct ImGuiSession {
     }
 };
 
+// The backend measures the window in SDL's units, which are pixels on X11;
+// the pages are laid out in points.
+void use_points(ImGuiIO& io, float scale) {
+    if (scale == 1.f) return;
+    const ImVec2 pixels = io.DisplaySize;
+    io.DisplaySize = {pixels.x / scale, pixels.y / scale};
+    io.DisplayFramebufferScale = {io.DisplayFramebufferScale.x * scale,
+                                  io.DisplayFramebufferScale.y * scale};
+    if (io.MousePos.x > -FLT_MAX) io.MousePos = {io.MousePos.x / scale, io.MousePos.y / scale};
+}
+
 double thread_cpu_seconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -102,12 +118,16 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
+    // The window is 650 × 680 points; on a scaled desktop that many more pixels.
+    const float scale = desktop_scale();
+    const int window_w = static_cast<int>(std::lround(kWidth * scale));
+    const int window_h = static_cast<int>(std::lround(kHeight * scale));
     std::unique_ptr<SDL_Window, WindowDeleter> window(
-        SDL_CreateWindow(kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight,
-                         SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI));
+        SDL_CreateWindow(kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, window_w,
+                         window_h, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!window) return sdl_error("cannot create the window");
-    SDL_SetWindowMinimumSize(window.get(), kWidth, kHeight);
-    SDL_SetWindowMaximumSize(window.get(), kWidth, kHeight);
+    SDL_SetWindowMinimumSize(window.get(), window_w, window_h);
+    SDL_SetWindowMaximumSize(window.get(), window_w, window_h);
     set_icon(window.get());
 
     GlContext gl;
@@ -129,15 +149,19 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
         return std::string("cannot set up OpenGL rendering");
     imgui.gl_backend = true;
     ui::install_focus_keys();
+    use_desktop_key_repeat(ImGui::GetIO());
     ui::GlTextureBackend textures;
     ui::set_texture_backend(&textures);
 
     {
         LauncherApp app;
         FramePacer pacer;
+        InputQueue input;
         bool running = true;
         while (running) {
             SDL_Event event;
+            // Input kept back for later frames is drawn without waiting.
+            if (input.pending()) pacer.on_event();
             const auto wait = pacer.wait_before_next_frame();
             bool have_event = false;
             if (wait == FramePacer::Wait::Forever) {
@@ -146,7 +170,7 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
                 have_event = SDL_WaitEventTimeout(&event, FramePacer::ANIMATION_FRAME_MS) == 1;
             }
             while (have_event) {
-                ImGui_ImplSDL2_ProcessEvent(&event);
+                if (!queue_sdl_input(event, scale, input)) ImGui_ImplSDL2_ProcessEvent(&event);
                 if (event.type == SDL_QUIT ||
                     (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
                      event.window.windowID == SDL_GetWindowID(window.get())))
@@ -160,6 +184,8 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
             const double frame_start = hooks ? thread_cpu_seconds() : 0.0;
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplSDL2_NewFrame();
+            use_points(ImGui::GetIO(), scale);
+            input.feed_frame(ImGui::GetIO());
             ImGui::NewFrame();
             app.update();
             ImGui::Render();

@@ -1,0 +1,5 @@
+#include "platform/desktop_scale.hpp"
+
+float desktop_scale() {
+    return 1.f;  // Windows scales the window through the program's DPI awareness
+}
