@@ -7,6 +7,7 @@
 #include "account_screens/form_layout.hpp"
 #include "credentials/credential_rules.hpp"
 #include "ui/colours.hpp"
+#include "ui/focus.hpp"
 #include "ui/frame.hpp"
 #include "ui/repaint.hpp"
 
@@ -74,6 +75,14 @@ void submit(ChangePasswordForm& form) {
                                  std::move(new_password));
 }
 
+// A submit consumes the keyboard's hold on the submit button: Enter or Space
+// does nothing more until the player moves the focus with the keyboard again.
+template <class Form>
+void submit_once(Form& form) {
+    ui::hide_focus_ring();
+    submit(form);
+}
+
 }  // namespace
 
 void poll_outcomes(CreateAccountForm& form) {
@@ -95,7 +104,7 @@ void show_create_account_form(CreateAccountForm& form, NextScreen& next_screen) 
     }};
     form_fields(fields, form.show_password);
     if (form_buttons(next_screen, "Create Account", ui::SUCCESS_GREEN, submit_enabled(form)))
-        submit(form);
+        submit_once(form);
     status_area(form.busy, form.status);
 }
 
@@ -109,6 +118,6 @@ void show_change_password_form(ChangePasswordForm& form, NextScreen& next_screen
     }};
     form_fields(fields, form.show_password);
     if (form_buttons(next_screen, "Change Password", ui::FAILURE_PINK, submit_enabled(form)))
-        submit(form);
+        submit_once(form);
     status_area(form.busy, form.status);
 }

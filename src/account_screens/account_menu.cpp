@@ -47,7 +47,7 @@ ui::ButtonStyle card_button_style(const MenuCard& card) {
     ui::ButtonStyle style;
     style.text_colour = ui::WHITE;
     style.fill = card.button_fill;
-    style.outline = ui::BUTTON_OUTLINE_WHITE;
+    style.outline = ui::premultiplied_over(ui::BUTTON_OUTLINE_PREMULTIPLIED, card.button_fill);
     style.outline_width = 1.f;
     style.corner_radius = 8.f;
     style.min_size = card.button_min_size;
@@ -62,7 +62,8 @@ float card_content_height(const MenuCard& card, float content_width) {
     const float title = ui::label_size(card.title, kTitleSize, content_width).y;
     const float description = ui::label_size(card.description, kDescriptionSize, content_width).y;
     const float button = ui::button_size(card.title, card_button_style(card)).y;
-    return 4.f + title + 4.f + description + 12.f + button + 5.f * spacing;
+    // Each space sits on top of the item spacing between the items it separates.
+    return 4.f + title + (4.f + spacing) + description + (12.f + spacing) + button;
 }
 
 // Returns true when the card's button was activated.

@@ -24,6 +24,8 @@ void field_label(const char* text) {
 void form_fields(std::span<const FormField> fields, bool& show_password) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const FormField& field = fields[i];
+        // The label is centred on its row against the toggle's frame height.
+        if (field.show_toggle) ImGui::AlignTextToFramePadding();
         field_label(field.label);
         if (field.show_toggle) {
             ImGui::SameLine();

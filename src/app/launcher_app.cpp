@@ -127,4 +127,5 @@ void LauncherApp::update() {
         ui::vertical_space(8.f);
     }
     ImGui::End();
+    ui::end_focus_frame();
 }

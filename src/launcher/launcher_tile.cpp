@@ -80,7 +80,7 @@ bool draw_tile(const LauncherTile& tile, const TileImage& image, std::optional<u
     button.text_size = 16.f;
     button.text_colour = ui::WHITE;
     button.fill = tile.accent;
-    button.outline = ui::BUTTON_OUTLINE_WHITE;
+    button.outline = ui::premultiplied_over(ui::BUTTON_OUTLINE_PREMULTIPLIED, tile.accent);
     button.outline_width = 1.f;
     button.corner_radius = 8.f;
     button.min_size = {180.f, 36.f};

@@ -29,6 +29,22 @@ inline constexpr ImU32 FAILURE_PINK = rgb(229, 34, 156);
 inline constexpr ImU32 SECONDARY_TEXT = rgb(110, 110, 110);
 inline constexpr ImU32 PANEL_FILL = rgb(248, 250, 255);
 inline constexpr ImU32 PANEL_OUTLINE = rgb(220, 220, 220);
-inline constexpr ImU32 BUTTON_OUTLINE_WHITE = rgba(255, 255, 255, 64);
+// White at alpha 64 in premultiplied terms, the outline of the coloured
+// buttons: what it adds to the colour below is 137 per channel, while the
+// colour below keeps (255 - 64) / 255 of itself.
+inline constexpr ImU32 BUTTON_OUTLINE_PREMULTIPLIED = rgba(137, 137, 137, 64);
+
+// A premultiplied colour laid over an opaque one, as the opaque colour that
+// results (the toolkit blends straight alphas only).
+constexpr ImU32 premultiplied_over(ImU32 premultiplied, ImU32 opaque_below) {
+    const auto channel = [](ImU32 c, int shift) { return static_cast<int>((c >> shift) & 0xFF); };
+    const int alpha = channel(premultiplied, IM_COL32_A_SHIFT);
+    const auto mix = [&](int shift) {
+        const int v = channel(premultiplied, shift) +
+                      (channel(opaque_below, shift) * (255 - alpha) + 127) / 255;
+        return v > 255 ? 255 : v;
+    };
+    return rgb(mix(IM_COL32_R_SHIFT), mix(IM_COL32_G_SHIFT), mix(IM_COL32_B_SHIFT));
+}
 
 }  // namespace ui

@@ -10,7 +10,8 @@ namespace {
 std::vector<ImGuiID> g_order_current;
 std::vector<ImGuiID> g_order_last;
 ImGuiID g_focused = 0;
-bool g_ring_visible = false;  // the focus moved by keyboard, so show where it is
+bool g_ring_visible = false;      // the focus moved by keyboard, so show where it is
+bool g_taken_this_frame = false;  // a widget took the focus in this frame
 
 bool key_pressed(int index) {
     return ImGui::IsKeyPressed(index, true);
@@ -24,6 +25,7 @@ void install_focus_keys() {
 void begin_focus_frame() {
     g_order_last.swap(g_order_current);
     g_order_current.clear();
+    g_taken_this_frame = false;
     if (!key_pressed(TAB_KEY_INDEX) || g_order_last.empty()) return;
     const bool backwards = ImGui::GetIO().KeyShift;
     const auto it = std::find(g_order_last.begin(), g_order_last.end(), g_focused);
@@ -45,9 +47,27 @@ bool register_focusable(ImGuiID id) {
     return g_focused == id;
 }
 
+void end_focus_frame() {
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !g_taken_this_frame) {
+        g_focused = 0;
+        g_ring_visible = false;
+    }
+}
+
 void set_focus(ImGuiID id) {
     if (id != g_focused) g_ring_visible = false;  // moved by the pointer
     g_focused = id;
+    g_taken_this_frame = true;
+}
+
+void focus_by_pointer(ImGuiID id) {
+    g_focused = id;
+    g_ring_visible = false;
+    g_taken_this_frame = true;
+}
+
+void hide_focus_ring() {
+    g_ring_visible = false;
 }
 
 bool focus_ring_visible() {
@@ -57,6 +77,7 @@ bool focus_ring_visible() {
 void reset_focus() {
     g_focused = 0;
     g_ring_visible = false;
+    g_taken_this_frame = false;
     g_order_current.clear();
     g_order_last.clear();
 }
@@ -65,8 +86,10 @@ ImGuiID focused_id() {
 }
 
 bool activation_key_pressed() {
-    return key_pressed(RETURN_KEY_INDEX) || key_pressed(KEYPAD_ENTER_KEY_INDEX) ||
-           key_pressed(SPACE_KEY_INDEX);
+    if (!g_ring_visible) return false;
+    const auto pressed_once = [](int index) { return ImGui::IsKeyPressed(index, false); };
+    return pressed_once(RETURN_KEY_INDEX) || pressed_once(KEYPAD_ENTER_KEY_INDEX) ||
+           pressed_once(SPACE_KEY_INDEX);
 }
 
 }  // namespace ui

@@ -1,6 +1,8 @@
 #pragma once
 // Keyboard focus over buttons, toggles and text fields: Tab and Shift+Tab
-// move it in drawing order, Enter or Space activates a focused button.
+// move it in drawing order and show the focus ring; Enter or Space activates
+// the focused button while the ring shows. A pointer press moves the focus
+// without the ring.
 #include <imgui.h>
 
 namespace ui {
@@ -20,16 +22,27 @@ void install_focus_keys();
 // Called once at the start of every frame: applies Tab / Shift+Tab to last frame's order.
 void begin_focus_frame();
 
+// Called once at the end of every frame: a primary click that no focusable
+// widget took (empty space, a label) takes the focus away.
+void end_focus_frame();
+
 // Adds a focusable widget in drawing order; true when it holds the focus.
 bool register_focusable(ImGuiID id);
 void set_focus(ImGuiID id);
+// The pointer pressed the widget: it takes the focus, unmarked.
+void focus_by_pointer(ImGuiID id);
+// Unmarks the focus until the keyboard moves it again, so that Enter and
+// Space activate nothing in the meantime.
+void hide_focus_ring();
 // Forgets the focus and the order (a new GUI context starts without either).
 void reset_focus();
 ImGuiID focused_id();
 // True while the focus was last moved by the keyboard: only then is it marked.
 bool focus_ring_visible();
 
-// Enter or Space pressed this frame (for the focused button).
+// Enter or Space pressed this frame (not a held key's repeats) while the
+// focus ring shows: a focused button or toggle is then activated. Without the
+// ring on screen the player cannot know which control the keys would reach.
 bool activation_key_pressed();
 
 }  // namespace ui

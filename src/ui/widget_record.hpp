@@ -21,7 +21,9 @@ struct WidgetInfo {
     float font_size = 0.f;
     bool selectable = false;  // labels: the player can select and copy the text
     bool masked = false;      // fields: characters drawn as mask symbols
-    bool checked = false;     // toggles: highlighted (on)
+    bool checked = false;     // toggles: highlighted (on); labels: selected
+    bool hovered = false;     // under the pointer (labels, buttons, toggles)
+    bool pressed = false;     // held down by the pointer (buttons, toggles)
     ImGuiID id = 0;
     ImTextureID texture = nullptr;
     std::string text;  // fields: the bound text

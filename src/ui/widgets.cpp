@@ -43,6 +43,11 @@ float available_width() {
 
 // Selection of a selectable label: the id of the selected label, kept across frames.
 ImGuiID g_selected_label = 0;
+// The selection look, shared by selected labels and a toggle that is on.
+constexpr ImU32 SELECTION_FILL = rgb(144, 209, 255);
+constexpr ImU32 SELECTION_STROKE = rgb(0, 83, 125);
+// Room between a label's text and the edge of its hovered or selected box.
+constexpr float kLabelBoxPadding = 2.f;
 
 void draw_focus_ring(ImVec2 min, ImVec2 max, float radius) {
     if (!focus_ring_visible()) return;
@@ -62,14 +67,23 @@ void label(std::string_view text, const LabelStyle& style) {
     const ImVec2 size = label_size(text, style.size, wrap_width);
     if (style.centred) centre_next_item(size.x);
     const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const ImVec2 end{pos.x + size.x, pos.y + size.y};
     const ImGuiID id = ImGui::GetID(text.data(), text.data() + text.size());
     const bool selected = style.selectable && g_selected_label == id;
+    const bool hovered = style.selectable && ImGui::IsMouseHoveringRect(pos, end) &&
+                         ImGui::IsWindowHovered() && ImGui::GetActiveID() == 0;
 
+    // Rest: the text alone. Hovered: the hovered fill behind it. Selected:
+    // the selection's fill and outline, and its text colour.
     ImU32 colour = style.colour.value_or(NORMAL_TEXT);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImVec2 box_min{pos.x - kLabelBoxPadding, pos.y}, box_max{end.x + kLabelBoxPadding, end.y};
     if (selected) {
-        ImGui::GetWindowDrawList()->AddRectFilled(pos, {pos.x + size.x, pos.y + size.y},
-                                                  rgb(144, 209, 255));
-        colour = rgb(0, 83, 125);
+        dl->AddRectFilled(box_min, box_max, SELECTION_FILL);
+        dl->AddRect(box_min, box_max, SELECTION_STROKE, 0.f, 0, 1.f);
+        colour = SELECTION_STROKE;
+    } else if (hovered) {
+        dl->AddRectFilled(box_min, box_max, ImGui::GetColorU32(ImGuiCol_ButtonHovered));
     }
     {
         FontScope font_scope(style.size);
@@ -81,18 +95,21 @@ void label(std::string_view text, const LabelStyle& style) {
     }
 
     if (style.selectable) {
-        // A click selects the whole text; Ctrl+C or a right click copies it.
-        const bool hovered = ImGui::IsItemHovered();
-        if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
-        if (hovered && (ImGui::IsMouseClicked(ImGuiMouseButton_Left) ||
-                        ImGui::IsMouseClicked(ImGuiMouseButton_Right))) {
+        // A click selects the whole text and never touches the clipboard;
+        // Ctrl+C copies the selection, and a right click selects and copies
+        // at once (the copy a context menu would offer).
+        const bool over = ImGui::IsItemHovered();
+        if (over) ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
+        const bool left = ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+        const bool right = ImGui::IsMouseClicked(ImGuiMouseButton_Right);
+        if (over && (left || right)) {
             g_selected_label = id;
-            ImGui::SetClipboardText(std::string(text).c_str());
-        } else if (selected && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
-            g_selected_label = 0;
+            if (right) ImGui::SetClipboardText(std::string(text).c_str());
+        } else if (selected && (left || right)) {
+            g_selected_label = 0;  // a click elsewhere ends the selection
         }
         if (selected && ImGui::GetIO().KeyCtrl &&
-            ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_C)))
+            ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_C), false))
             ImGui::SetClipboardText(std::string(text).c_str());
     }
 
@@ -100,6 +117,8 @@ void label(std::string_view text, const LabelStyle& style) {
     info.text_colour = colour;
     info.font_size = style.size;
     info.selectable = style.selectable;
+    info.checked = selected;
+    info.hovered = hovered;
     info.id = id;
     record_widget(std::move(info));
 }
@@ -126,7 +145,7 @@ bool button(std::string_view text, const ButtonStyle& style, bool enabled) {
     const bool focused = register_focusable(id);
     // Focus moves on the press: a focused text field drawn later in the frame
     // would otherwise take the press back before the release.
-    if (enabled && (activated || held)) set_focus(id);
+    if (enabled && (activated || held)) focus_by_pointer(id);
     if (enabled && focused && activation_key_pressed()) activated = true;
 
     // Hovered and pressed buttons are drawn one point larger on every side.
@@ -150,7 +169,9 @@ bool button(std::string_view text, const ButtonStyle& style, bool enabled) {
     if (outline) dl->AddRect(a, b, faded(*outline), radius, 0, style.outline_width);
     if (focused && enabled && !ImGui::GetIO().MouseDown[0]) draw_focus_ring(a, b, radius);
 
-    const ImU32 text_colour = style.text_colour.value_or(gray(60));
+    // The theme's button text: gray 60 at rest, black while hovered or pressed.
+    const ImU32 text_colour =
+        style.text_colour.value_or(enabled && (hovered || held) ? BLACK : gray(60));
     const ImVec2 t = label_size(text, style.text_size, FLT_MAX);
     dl->AddText(
         font(style.text_size), style.text_size,
@@ -160,6 +181,8 @@ bool button(std::string_view text, const ButtonStyle& style, bool enabled) {
 
     WidgetInfo info = last_item(Role::Button, id_text);
     info.enabled = enabled;
+    info.hovered = enabled && hovered;
+    info.pressed = enabled && held;
     info.text_colour = text_colour;
     info.font_size = style.text_size;
     info.id = id;
@@ -178,10 +201,7 @@ void text_field(std::string_view id, std::string& text, const TextFieldStyle& st
     ImGuiInputTextFlags flags = style.masked ? ImGuiInputTextFlags_Password : 0;
     ImGui::InputTextWithHint(label.c_str(), style.hint.c_str(), &text, flags);
     ImGui::PopStyleVar();
-    if (ImGui::IsItemActive())
-        set_focus(widget_id);
-    else if (focused && ImGui::IsItemDeactivated())
-        set_focus(widget_id);
+    if (ImGui::IsItemActive()) set_focus(widget_id);
 
     WidgetInfo info = last_item(Role::TextField, style.hint);
     info.masked = style.masked;
@@ -193,20 +213,48 @@ void text_field(std::string_view id, std::string& text, const TextFieldStyle& st
 
 bool text_toggle(std::string_view text, bool& on) {
     const std::string id_text(text);
-    const ImVec2 size = ImGui::CalcTextSize(id_text.c_str());
+    const ImVec2 padding = ImGui::GetStyle().FramePadding;
+    const ImVec2 t = label_size(text, BODY_TEXT_SIZE, FLT_MAX);
     const ImGuiID id = ImGui::GetID("##toggle");
     const bool focused = register_focusable(id);
     ImGui::PushID("##toggle");
-    bool activated = ImGui::Selectable(id_text.c_str(), on, 0, size);
-    const bool pressed = ImGui::IsItemActive();
+    bool activated = ImGui::InvisibleButton("toggle", {t.x + 2 * padding.x, t.y + 2 * padding.y});
+    const bool hovered = ImGui::IsItemHovered();
+    const bool held = ImGui::IsItemActive();
     ImGui::PopID();
-    if (activated || pressed) set_focus(id);  // on the press, as for buttons
+    if (activated || held) focus_by_pointer(id);  // on the press, as for buttons
     if (focused && activation_key_pressed()) activated = true;
-    if (focused) draw_focus_ring(rect_min(), rect_max(), 2.f);
     if (activated) on = !on;
+
+    // No frame at rest; the hovered and pressed looks of the theme; the
+    // selection's look while on.
+    const ImGuiStyle& s = ImGui::GetStyle();
+    const float grow = (hovered || held) ? 1.f : 0.f;
+    const ImVec2 a{rect_min().x - grow, rect_min().y - grow};
+    const ImVec2 b{rect_max().x + grow, rect_max().y + grow};
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    ImU32 text_colour = gray(60);
+    if (on) {
+        dl->AddRectFilled(a, b, SELECTION_FILL, s.FrameRounding);
+        dl->AddRect(a, b, SELECTION_STROKE, s.FrameRounding, 0, 1.f);
+        text_colour = SELECTION_STROKE;
+    } else if (held || hovered) {
+        dl->AddRectFilled(a, b,
+                          ImGui::GetColorU32(held ? ImGuiCol_ButtonActive : ImGuiCol_ButtonHovered),
+                          s.FrameRounding);
+        dl->AddRect(a, b, held ? BLACK : gray(105), s.FrameRounding, 0, 1.f);
+        text_colour = BLACK;
+    }
+    dl->AddText(font(BODY_TEXT_SIZE), BODY_TEXT_SIZE,
+                {std::floor(rect_min().x + padding.x), std::floor(rect_min().y + padding.y)},
+                text_colour, text.data(), text.data() + text.size());
+    if (focused) draw_focus_ring(a, b, s.FrameRounding);
 
     WidgetInfo info = last_item(Role::Toggle, id_text);
     info.checked = on;
+    info.hovered = hovered;
+    info.pressed = held;
+    info.text_colour = text_colour;
     info.id = id;
     record_widget(std::move(info));
     return activated;
@@ -236,7 +284,12 @@ void image(ImTextureID texture, ImVec2 size, std::string_view name) {
 }
 
 void vertical_space(float points) {
-    ImGui::Dummy({0.f, points});
+    // The layout already leaves one item spacing before the next item; the
+    // space itself takes the rest, so the gap between two items is exactly
+    // the spacing plus `points` (and `points` at the start or end of a column).
+    const float spacing = ImGui::GetStyle().ItemSpacing.y;
+    ImGui::Dummy({0.f, std::max(points - spacing, 0.f)});
+    if (points < spacing) ImGui::SetCursorPosY(ImGui::GetCursorPosY() - (spacing - points));
 }
 
 void horizontal_space(float points) {

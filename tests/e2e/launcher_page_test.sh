@@ -8,20 +8,10 @@ source "$E2E_LIB"
 url=$(sed -n 's/.*web_emulator_url = "\(.*\)";/\1/p' "$BINARY_DIR/generated/build_config.hpp")
 [ -n "$url" ] || fail "no web emulator address in the build settings"
 
-# The installation: the program, and beside it "aworld" with both programs,
-# which record their working directory and argument count.
-install="$E2E_TMP/install"
-records="$E2E_TMP/records"
-mkdir -p "$install/aworld" "$records" "$E2E_TMP/elsewhere" "$E2E_TMP/opener"
-cp "$LAUNCHER" "$install/zelquin-launcher"
-for program in zelquin_sync_doreva.exe aworld.exe; do
-    printf '#!/bin/sh\nprintf "%%s|%%s\\n" "$(pwd -P)" "$#" >> "%s"\n' \
-        "$records/$program.log" >"$install/aworld/$program"
-    chmod +x "$install/aworld/$program"
-done
-printf '#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s"\n' "$records/opened.log" >"$E2E_TMP/opener/xdg-open"
-chmod +x "$E2E_TMP/opener/xdg-open"
-LAUNCHER="$install/zelquin-launcher"
+install_recording_programs
+install=$INSTALL
+records=$RECORDS
+mkdir -p "$E2E_TMP/elsewhere"
 
 # near FILE "R,G,B" GEOMETRY TOLERANCE%: the crop as a mask, white where every
 # channel is within the tolerance of the colour.
@@ -48,13 +38,6 @@ repeated_lines() {
     "$CONVERT" "$1" -crop "$2" +repage -rotate "$rotate" -depth 8 txt:- | awk -F'[,: ]+' '
         NR > 1 { colour[$1, $2] = $0 ~ /#/ ? substr($0, index($0, "#"), 7) : ""; if ($1 > w) w = $1; if ($2 > h) h = $2 }
         END { n = 0; for (x = 0; x < w; x++) { same = 1; for (y = 0; y <= h; y++) if (colour[x, y] != colour[x + 1, y]) { same = 0; break } n += same } print n }'
-}
-wait_for_lines() {  # FILE COUNT: up to 20 s
-    for _ in $(seq 100); do
-        [ -f "$1" ] && [ "$(wc -l <"$1")" -ge "$2" ] && return 0
-        sleep 0.2
-    done
-    return 1
 }
 
 start_xvfb

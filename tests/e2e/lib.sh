@@ -28,11 +28,12 @@ fail() {
     exit 1
 }
 
-# Starts Xvfb on a display number it picks itself (free by construction).
+# start_xvfb [WxHxDEPTH]: Xvfb on a display number it picks itself (free by
+# construction), with a 1024x768x24 screen unless told otherwise.
 start_xvfb() {
     local fifo="$E2E_TMP/displayfd"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" 2>"$E2E_TMP/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp -noreset 3>"$fifo" 2>"$E2E_TMP/xvfb.log" &
     XVFB_PID=$!
     local number
     read -r -t 20 number <"$fifo" || fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
@@ -93,3 +94,45 @@ click() {
 
 # Cumulative CPU time of a process in clock ticks.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# The clipboard as other programs see it.
+clipboard_set() { printf '%s' "$1" | xclip -selection clipboard -i; }
+clipboard_get() { xclip -selection clipboard -o 2>/dev/null || true; }
+# wait_for_clipboard TEXT: up to 10 s for the clipboard to hold exactly TEXT.
+wait_for_clipboard() {
+    for _ in $(seq 100); do
+        [ "$(clipboard_get)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "the clipboard holds \"$(clipboard_get)\", expected \"$1\""
+}
+
+# wait_for_lines FILE COUNT: up to 20 s for FILE to have COUNT lines.
+wait_for_lines() {
+    for _ in $(seq 100); do
+        [ -f "$1" ] && [ "$(wc -l <"$1")" -ge "$2" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# install_recording_programs: a copy of the program in $INSTALL, and beside it
+# "aworld" with both programs, which append "WORKING_DIRECTORY|ARGUMENT_COUNT"
+# to $RECORDS/NAME.log; a stand-in browser opener in $E2E_TMP/opener (put it
+# first on the launcher's PATH) appends its arguments to $RECORDS/opened.log.
+# LAUNCHER then names the copy.
+install_recording_programs() {
+    INSTALL="$E2E_TMP/install"
+    RECORDS="$E2E_TMP/records"
+    mkdir -p "$INSTALL/aworld" "$RECORDS" "$E2E_TMP/opener"
+    cp "$LAUNCHER" "$INSTALL/zelquin-launcher"
+    local program
+    for program in zelquin_sync_doreva.exe aworld.exe; do
+        printf '#!/bin/sh\nprintf "%%s|%%s\\n" "$(pwd -P)" "$#" >> "%s"\n' \
+            "$RECORDS/$program.log" >"$INSTALL/aworld/$program"
+        chmod +x "$INSTALL/aworld/$program"
+    done
+    printf '#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s"\n' "$RECORDS/opened.log" >"$E2E_TMP/opener/xdg-open"
+    chmod +x "$E2E_TMP/opener/xdg-open"
+    LAUNCHER="$INSTALL/zelquin-launcher"
+}

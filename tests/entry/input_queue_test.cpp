@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/launcher_app.hpp"
 #include "entry/sdl_input.hpp"
 #include "launcher/launcher_grid.hpp"
-#include "shell/launcher_app.hpp"
 #include "support/headless_ui.hpp"
 #include "ui/focus.hpp"
 

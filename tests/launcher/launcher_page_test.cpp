@@ -124,13 +124,15 @@ TEST(LauncherTile, EachTileIsACentredColumnAtTheTopOfItsFrame) {
         EXPECT_FLOAT_EQ(v.button.height(), 36.f);
         EXPECT_TRUE(v.button.enabled);
 
-        // Centred in the frame, in order, with the gaps on top of the item spacing.
+        // Centred in the frame, in order: the frame's 18-point margin and the
+        // 8-point gap above the picture; then gaps of 10, 4 and 10 points,
+        // each on top of the 3-point item spacing.
         for (const WidgetInfo* w : {&v.picture, &v.title, &v.subtitle, &v.button})
             EXPECT_NEAR(centre_x(*w), centre_x(v.frame), 1.f) << w->label;
-        EXPECT_NEAR(v.picture.min.y - v.frame.min.y, 18.f + 8.f + spacing, kEps);
-        EXPECT_NEAR(v.title.min.y - v.picture.max.y, 10.f + 2 * spacing, kEps);
-        EXPECT_NEAR(v.subtitle.min.y - v.title.max.y, 4.f + 2 * spacing, kEps);
-        EXPECT_NEAR(v.button.min.y - v.subtitle.max.y, 10.f + 2 * spacing, kEps);
+        EXPECT_NEAR(v.picture.min.y - v.frame.min.y, 26.f, kEps);
+        EXPECT_NEAR(v.title.min.y - v.picture.max.y, 13.f, kEps);
+        EXPECT_NEAR(v.subtitle.min.y - v.title.max.y, 7.f, kEps);
+        EXPECT_NEAR(v.button.min.y - v.subtitle.max.y, 13.f, kEps);
 
         // The content is shorter than 180 points: the frame holds 180 plus its
         // margins, and the spare room is left at the bottom.
@@ -139,7 +141,7 @@ TEST(LauncherTile, EachTileIsACentredColumnAtTheTopOfItsFrame) {
     }
 }
 
-TEST(LauncherTile, AWrappingSubtitleMakesOnlyItsOwnTileTaller) {
+TEST(LauncherTile, AWrappingSubtitleChangesOnlyItsOwnTile) {
     // Tile 3 has the longest subtitle. Pick a window width at which it has to
     // wrap while tile 2's (the other one in its row) still fits on one line.
     const LauncherTile& wrapping = LAUNCHER_TILES[3];
@@ -171,7 +173,14 @@ TEST(LauncherTile, AWrappingSubtitleMakesOnlyItsOwnTileTaller) {
     const float line = other.subtitle.height();
     EXPECT_NEAR(tall.subtitle.height(), 2 * line, kEps) << "the subtitle wraps";
     EXPECT_NEAR(other.frame.height(), 216.f, kEps) << "the neighbour keeps its height";
-    EXPECT_GT(tall.frame.height(), other.frame.height() + line - 7.f) << "only its own tile grows";
+    // The wrapping tile holds its content, which ends 8 points below the
+    // button, inside its 18-point margins, and is at least 180 high: the
+    // extra line moves its button down and makes it taller only where the
+    // content outgrows those 180 points.
+    EXPECT_NEAR(tall.button.min.y - other.button.min.y, line, kEps)
+        << "its button moves down a line";
+    const float tall_content = tall.button.max.y + 8.f - (tall.frame.min.y + 18.f);
+    EXPECT_NEAR(tall.frame.height(), std::max(tall_content, 180.f) + 36.f, kEps);
     EXPECT_NEAR(tall.frame.min.y, other.frame.min.y, kEps);
     EXPECT_NEAR(t[0].frame.height(), 216.f, kEps);
     EXPECT_NEAR(t[1].frame.height(), 216.f, kEps);

@@ -79,6 +79,7 @@ void HeadlessUi::frame(const std::function<void()>& draw) {
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
         draw();
         ImGui::End();
+        ui::end_focus_frame();
     });
 }
 
