@@ -277,6 +277,12 @@ void spinner(float size) {
 }
 
 void image(ImTextureID texture, ImVec2 size, std::string_view name) {
+    // On whole pixels: a picture placed between two would be blurred over both.
+    const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    if (scale.x > 0.f && scale.y > 0.f)
+        ImGui::SetCursorScreenPos(
+            {std::round(pos.x * scale.x) / scale.x, std::round(pos.y * scale.y) / scale.y});
     ImGui::Image(texture, size);
     WidgetInfo info = last_item(Role::Image, std::string(name));
     info.texture = texture;

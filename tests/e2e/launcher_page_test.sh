@@ -31,15 +31,19 @@ bbox_near() {
         "$CONVERT" png:- -trim -format "%w %h %[fx:page.x+$offset_x] %[fx:page.y+$offset_y]" info:
 }
 # Adjacent columns (or rows, with "rows") of a crop that are exactly alike: a
-# nearest-neighbour enlargement from 32 to 40 pixels repeats 8 of each.
+# nearest-neighbour enlargement from 32 to 40 pixels repeats 8 of each. With
+# "half", a line counts when at least half its pixels repeat: where a texel's
+# edge falls exactly on a pixel's centre, the two triangles of the picture may
+# round it to different sides, so one part of a line repeats with the line
+# above and the rest with the line below.
 repeated_lines() {
-    local rotate=0
+    local rotate=0 share=1
     [ "${3:-}" = rows ] && rotate=90
-    "$CONVERT" "$1" -crop "$2" +repage -rotate "$rotate" -depth 8 txt:- | awk -F'[,: ]+' '
+    [ "${4:-}" = half ] && share=0.5
+    "$CONVERT" "$1" -crop "$2" +repage -rotate "$rotate" -depth 8 txt:- | awk -F'[,: ]+' -v share="$share" '
         NR > 1 { colour[$1, $2] = $0 ~ /#/ ? substr($0, index($0, "#"), 7) : ""; if ($1 > w) w = $1; if ($2 > h) h = $2 }
-        END { n = 0; for (x = 0; x < w; x++) { same = 1; for (y = 0; y <= h; y++) if (colour[x, y] != colour[x + 1, y]) { same = 0; break } n += same } print n }'
+        END { n = 0; for (x = 0; x < w; x++) { same = 0; for (y = 0; y <= h; y++) same += colour[x, y] == colour[x + 1, y]; n += same >= share * (h + 1) } print n }'
 }
-
 start_xvfb
 cd "$E2E_TMP/elsewhere"  # not the program's folder
 start_launcher PATH="$E2E_TMP/opener:$PATH"
@@ -86,8 +90,8 @@ for row in "${tiles[@]}"; do
 
     # The picture: about 40 × 40, centred over the button, in its own colours
     # (not a black or empty square).
-    read -r pw ph px py <<<"$("$CONVERT" "$shot" -crop "${bw}x60+$bx+$((qy + 25))" +repage \
-        -fuzz 3% -trim -format "%w %h %[fx:page.x+$bx] %[fx:page.y+$((qy + 25))]" info:)"
+    read -r pw ph px py <<<"$("$CONVERT" "$shot" -crop "${bw}x50+$bx+$((qy + 15))" +repage \
+        -fuzz 3% -trim -format "%w %h %[fx:page.x+$bx] %[fx:page.y+$((qy + 15))]" info:)"
     [ "$pw" -ge 34 ] && [ "$pw" -le 41 ] && [ "$ph" -ge 34 ] && [ "$ph" -le 41 ] ||
         fail "$name: picture spans ${pw}x$ph"
     [ $((px + pw / 2 - bx - bw / 2)) -ge -2 ] && [ $((px + pw / 2 - bx - bw / 2)) -le 2 ] ||
@@ -103,7 +107,7 @@ done
 # 210 × 210 drawing is smoothed.
 read -r px py _ _ <<<"${picture_at[sync]}"
 logo_columns=$(repeated_lines "$shot" "40x40+$px+$py")
-logo_rows=$(repeated_lines "$shot" "40x40+$px+$py" rows)
+logo_rows=$(repeated_lines "$shot" "40x40+$px+$py" rows half)
 read -r ex ey _ _ <<<"${picture_at[account]}"
 emblem_columns=$(repeated_lines "$shot" "40x40+$ex+$ey")
 [ "$logo_columns" -ge 7 ] && [ "$logo_rows" -ge 7 ] ||
