@@ -136,3 +136,15 @@ install_recording_programs() {
     chmod +x "$E2E_TMP/opener/xdg-open"
     LAUNCHER="$INSTALL/zelquin-launcher"
 }
+
+# wait_for_launcher_page NAME: screenshots until the launcher page is drawn
+# (the first frame decodes the pictures, slow in a sanitizer build); the last
+# one is $SCREENSHOT_DIR/NAME.png, its path in $shot.
+wait_for_launcher_page() {
+    for _ in $(seq 60); do
+        shot=$(screenshot "$1")
+        [ "$(count_colour "$shot" "255,153,0" 325x240+0+180)" -gt 3000 ] && return 0
+        sleep 0.5
+    done
+    fail "the launcher page is not drawn ($shot)"
+}

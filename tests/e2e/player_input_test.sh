@@ -16,11 +16,7 @@ lines() { [ -f "$1" ] && wc -l <"$1" || echo 0; }
 start_account_server
 start_xvfb
 start_launcher PATH="$E2E_TMP/opener:$PATH"
-for _ in $(seq 60); do  # the first frame decodes the pictures
-    shot=$(screenshot input_launcher)
-    [ "$(count_colour "$shot" "255,153,0" 325x240+0+180)" -gt 3000 ] && break
-    sleep 0.5
-done
+wait_for_launcher_page input_launcher
 
 centre_of() {  # PAGE ROLE LABEL -> "X Y"
     local left top right bottom
@@ -123,11 +119,7 @@ xdotool key --delay 0 shift+Tab Tab Return  # Back, then the submit button again
 wait_for_status input_submitted_again pink "$submit_area"
 xdotool key Return
 press create button "◀ Back"  # handled after the Enter
-for _ in $(seq 20); do
-    shot=$(screenshot input_back_on_launcher)
-    [ "$(count_colour "$shot" "255,153,0" 325x240+0+180)" -gt 3000 ] && break
-    sleep 0.25
-done
+wait_for_launcher_page input_back_on_launcher
 [ "$(requests)" -eq 2 ] || fail "$(requests) requests reached the server, expected 2: $(grep 'request kind=' "$E2E_TMP/server.log")"
 
 status=0

@@ -9,11 +9,7 @@ source "$(dirname "$E2E_LIB")/account_steps.sh"
 
 start_xvfb
 start_launcher
-for _ in $(seq 60); do  # the first frame decodes the pictures
-    shot=$(screenshot looks_launcher)
-    [ "$(count_colour "$shot" "255,153,0" 325x240+0+180)" -gt 3000 ] && break
-    sleep 0.5
-done
+wait_for_launcher_page looks_launcher
 
 rect_of() {  # PAGE ROLE LABEL -> "LEFT TOP RIGHT BOTTOM"
     widget "$1" "$2" "$3"

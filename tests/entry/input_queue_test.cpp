@@ -71,6 +71,19 @@ void drain(InputQueue& queue, const std::function<void()>& frame) {
     }
 }
 
+// The create-account form with `text` typed into its user name field, which
+// keeps the keyboard focus with the cursor at the end.
+CreateAccountForm& user_name_typed(HeadlessUi& ui, LauncherApp& app, const char* text) {
+    app.next_screen = Screen{Screen::CreateAccount{}};
+    ui.frames(app, 2);
+    ui.click(app, Role::TextField,
+             "4\xE2\x80\x93"
+             "15 letters, numbers, spaces");
+    ui.type_text(app, text);
+    ui.frame(app);
+    return std::get<Screen::CreateAccount>(app.screen.page).form;
+}
+
 struct EditCase {
     const char* name;
     std::vector<InputEvent> events;  // all delivered before one frame
@@ -125,14 +138,7 @@ TEST(InputQueue, KeysDeliveredTogetherEditAFieldAsIfTypedOneByOne) {
         ui::reset_focus();
         HeadlessUi ui;
         LauncherApp app;
-        app.next_screen = Screen{Screen::CreateAccount{}};
-        ui.frames(app, 2);
-        ui.click(app, Role::TextField,
-                 "4\xE2\x80\x93"
-                 "15 letters, numbers, spaces");
-        ui.type_text(app, "abcdef");
-        ui.frame(app);
-        auto& form = std::get<Screen::CreateAccount>(app.screen.page).form;
+        auto& form = user_name_typed(ui, app, "abcdef");
         ASSERT_EQ(form.username, "abcdef");
 
         InputQueue queue;
@@ -195,12 +201,7 @@ TEST(SdlInput, QuickTapsThatSdlTakesForRepeatsEachCount) {
     ui::reset_focus();
     HeadlessUi ui;
     LauncherApp app;
-    app.next_screen = Screen{Screen::CreateAccount{}};
-    ui.frames(app, 2);
-    ui.click(app, Role::TextField,
-             "4\xE2\x80\x93"
-             "15 letters, numbers, spaces");
-    ui.type_text(app, "abcdef");
+    auto& form = user_name_typed(ui, app, "abcdef");
     InputQueue queue;
     for (const SDL_Event& e : {sdl_key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE, false),
                                sdl_key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE, true),
@@ -208,7 +209,7 @@ TEST(SdlInput, QuickTapsThatSdlTakesForRepeatsEachCount) {
                                sdl_key(SDL_KEYUP, SDL_SCANCODE_BACKSPACE, false)})
         EXPECT_TRUE(queue_sdl_input(e, 1.f, queue));
     drain(queue, [&] { ui.frame(app); });
-    EXPECT_EQ(std::get<Screen::CreateAccount>(app.screen.page).form.username, "abc");
+    EXPECT_EQ(form.username, "abc");
 }
 
 TEST(SdlInput, PointerPositionsBecomePointsAtTheDesktopScale) {
