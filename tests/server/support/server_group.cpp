@@ -12,7 +12,8 @@ ServerGroup::ServerGroup(std::size_t count, std::vector<std::string> extra_argum
     }
     uri_ = *uri;
     for (std::size_t i = 0; i < count; ++i) {
-        std::vector<std::string> arguments{"--db", uri_};
+        // As behind a front, where every player comes from one address.
+        std::vector<std::string> arguments{"--db", uri_, "--max-connections-per-address", "256"};
         if (i > 0) {
             const RunningServer& first = *servers_.front();
             arguments.insert(arguments.end(),
