@@ -24,6 +24,7 @@
 #include "server/connection_queue.hpp"
 #include "server/password_hasher.hpp"
 #include "server/request_log.hpp"
+#include "server/tls_identity.hpp"
 #include "server/tls_server_context.hpp"
 
 namespace {
@@ -32,7 +33,8 @@ std::string system_error(const std::string& what) {
     return what + ": " + std::strerror(errno);
 }
 
-// SIGINT and SIGTERM are blocked in every thread and read from a signalfd by
+// SIGINT and SIGTERM (stop) and SIGHUP (reload the identity) are blocked in
+// every thread and read from a signalfd by
 // the accept loop, so no work happens in a signal handler. Must run before
 // any thread starts, since threads inherit the mask.
 net::UniqueSocket take_over_stop_signals() {
@@ -40,6 +42,7 @@ net::UniqueSocket take_over_stop_signals() {
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
     if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return net::UniqueSocket();
     return net::UniqueSocket(signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK));
 }
@@ -100,20 +103,34 @@ bool accept_pending(int listener, ConnectionQueue& queue, AddressLimit& address_
     return true;  // the rest after a look at the stop signals
 }
 
-enum class LoopEvent { Stop, Accept, Idle };
+enum class LoopEvent { Signal, Accept, Idle };
 
 LoopEvent wait_for_event(int listener, int stop_signals, int timeout_ms) {
     pollfd entries[2] = {{stop_signals, POLLIN, 0}, {listener, POLLIN, 0}};
     if (::poll(entries, 2, timeout_ms) <= 0) return LoopEvent::Idle;
-    if (entries[0].revents != 0) return LoopEvent::Stop;
+    if (entries[0].revents != 0) return LoopEvent::Signal;
     if (entries[1].revents != 0) return LoopEvent::Accept;
     return LoopEvent::Idle;
 }
 
-std::string stop_signal_name(int stop_signals) {
+// The signal that arrived; 0 when there was none after all.
+unsigned read_signal(int signals) {
     signalfd_siginfo info{};
-    if (::read(stop_signals, &info, sizeof info) != sizeof info) return "a signal";
-    return info.ssi_signo == SIGINT ? "SIGINT" : "SIGTERM";
+    if (::read(signals, &info, sizeof info) != sizeof info) return 0;
+    return info.ssi_signo;
+}
+
+// Reads the certificate and key again; on failure the server keeps serving
+// with the identity it has.
+void reload_identity(const ServerOptions& options, TlsIdentity& identity) {
+    std::string error;
+    net::SslCtxPtr context = make_tls_server_context(options.cert_path, options.key_path, error);
+    if (!context) {
+        log_error("SIGHUP: keeping the current certificate: " + error);
+        return;
+    }
+    identity.replace(std::move(context));
+    log_line("SIGHUP: certificate and key reloaded");
 }
 
 }  // namespace
@@ -131,7 +148,7 @@ int run_account_server(const ServerOptions& options) {
         return 1;
     }
     std::string error;
-    const net::SslCtxPtr tls = make_tls_server_context(options.cert_path, options.key_path, error);
+    net::SslCtxPtr tls = make_tls_server_context(options.cert_path, options.key_path, error);
     if (!tls) {
         log_error(error);
         return 1;
@@ -158,7 +175,8 @@ int run_account_server(const ServerOptions& options) {
         options.hash_cost,
         std::min<std::ptrdiff_t>(cores, static_cast<std::ptrdiff_t>(options.workers)));
     AccountService service(*store, hasher);
-    const ConnectionSettings settings{tls.get(), &service, options.timeout};
+    TlsIdentity identity(std::move(tls));
+    const ConnectionSettings settings{&identity, &service, options.timeout};
     ConnectionQueue queue(options.queue);
     AddressLimit address_limit(options.max_connections_per_address);
 
@@ -180,13 +198,20 @@ int run_account_server(const ServerOptions& options) {
     log_line("listening on " + local_address(listener.get()));
 
     bool descriptors_exhausted = false;
+    unsigned stop_signal = 0;
     for (;;) {
         // Out of descriptors: leave the pending connections in the backlog
         // for a moment instead of spinning on them.
         const LoopEvent event = descriptors_exhausted
                                     ? wait_for_event(-1, stop_signals.get(), 100)
                                     : wait_for_event(listener.get(), stop_signals.get(), -1);
-        if (event == LoopEvent::Stop) break;
+        if (event == LoopEvent::Signal) {
+            stop_signal = read_signal(stop_signals.get());
+            if (stop_signal == 0) continue;
+            if (stop_signal != SIGHUP) break;
+            reload_identity(options, identity);
+            continue;
+        }
         if (event == LoopEvent::Accept || descriptors_exhausted) {
             const bool ok = accept_pending(listener.get(), queue, address_limit);
             if (!ok && !descriptors_exhausted) log_error("out of file descriptors: pausing accept");
@@ -194,7 +219,7 @@ int run_account_server(const ServerOptions& options) {
         }
     }
 
-    log_line("stopping on " + stop_signal_name(stop_signals.get()) +
+    log_line(std::string("stopping on ") + (stop_signal == SIGINT ? "SIGINT" : "SIGTERM") +
              ": finishing the requests in progress");
     listener.reset();
     queue.close();

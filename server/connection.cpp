@@ -59,7 +59,8 @@ void discard_incoming(net::NativeSocket socket, std::size_t limit, const net::De
 
 ExchangeResult exchange(const AcceptedConnection& connection, const ConnectionSettings& settings) {
     const net::Deadline deadline(connection.accepted_at + settings.timeout);
-    TlsStream stream(settings.tls, connection.socket.get());
+    const std::shared_ptr<SSL_CTX> context = settings.tls->current();
+    TlsStream stream(context.get(), connection.socket.get());
     if (!stream.valid()) return {"unknown", "tls-error"};
 
     if (const auto r = stream.handshake(deadline); r != IoResult::Done)

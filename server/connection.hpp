@@ -8,6 +8,7 @@
 
 #include "server/account_service.hpp"
 #include "server/connection_queue.hpp"
+#include "server/tls_identity.hpp"
 
 // Larger requests are refused from their frame prefix, before any buffer is
 // made. The bound fits the largest change the service accepts: three text
@@ -21,7 +22,7 @@ inline constexpr std::size_t MAX_DISCARDED_BYTES = 1024 * 1024;
 inline constexpr std::chrono::milliseconds DISCARD_TIME{2000};
 
 struct ConnectionSettings {
-    SSL_CTX* tls = nullptr;
+    TlsIdentity* tls = nullptr;
     AccountService* service = nullptr;
     // From accept to the whole request read (queueing time included); then
     // again for writing the reply.

@@ -76,6 +76,59 @@ INSTANTIATE_TEST_SUITE_P(Signals, IdleStop,
                                     (std::get<1>(info.param) ? "InheritedIgnored" : "");
                          });
 
+// SIGHUP reads the certificate and key again: a request already in flight
+// finishes on the old identity, a new connection gets the new one, and a
+// broken file keeps the old identity in place.
+TEST(ServerReload, SighupSwapsTheIdentityWithoutDroppingARequestInFlight) {
+    TempDir dir;
+    const IdentityFiles first = make_identity_files(dir.path());
+    auto server =
+        ServerProcess::start({"--listen", "127.0.0.1:0", "--db", dir.path() / "a.db", "--cert",
+                              first.cert_pem, "--key", first.key_pem, "--hash-cost", "min"});
+    ASSERT_TRUE(server);
+    TlsClientConfig old_client;
+    old_client.trusted_cert_der = first.cert_der_bytes;
+
+    auto in_flight = TlsTestConnection::open(server->port(), old_client);
+    ASSERT_TRUE(in_flight);
+    const auto record = protocol::encode_create_account_request("In Flight", "password");
+    ASSERT_TRUE(
+        in_flight->write(protocol::frame_prefix(static_cast<std::uint32_t>(record.size()))));
+
+    std::filesystem::create_directory(dir.path() / "next");
+    const IdentityFiles next = make_identity_files(dir.path() / "next");
+    std::filesystem::copy_file(next.cert_pem, first.cert_pem,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(next.key_pem, first.key_pem,
+                               std::filesystem::copy_options::overwrite_existing);
+    server->send_signal(SIGHUP);
+    ASSERT_TRUE(server->wait_for_log("certificate and key reloaded")) << server->log();
+
+    ASSERT_TRUE(in_flight->write(record));
+    const auto reply = in_flight->read_frame();
+    ASSERT_TRUE(reply) << server->log();
+    EXPECT_EQ(protocol::decode_account_response(*reply)->message, "Account created");
+
+    TlsClientConfig new_client;
+    new_client.trusted_cert_der = next.cert_der_bytes;
+    EXPECT_FALSE(TlsTestConnection::open(server->port(), old_client));
+    const auto created = create_account(server->port(), new_client, "After Reload", "password");
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->message, "Account created");
+
+    // A key that no longer matches: the server says so and keeps the new identity.
+    std::filesystem::create_directory(dir.path() / "stranger");
+    const IdentityFiles stranger = make_identity_files(dir.path() / "stranger");
+    std::filesystem::copy_file(stranger.key_pem, first.key_pem,
+                               std::filesystem::copy_options::overwrite_existing);
+    server->send_signal(SIGHUP);
+    ASSERT_TRUE(server->wait_for_log("keeping the current certificate")) << server->log();
+    const auto still = create_account(server->port(), new_client, "Still Served", "password");
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->message, "Account created");
+    EXPECT_EQ(server->stop(), 0);
+}
+
 TEST(ServerStart, ListensOnIpv6Loopback) {
     RunningServer server({"--listen", "[::1]:0"});
     if (!server.started() && server.start_log().find("cannot listen") != std::string::npos)
