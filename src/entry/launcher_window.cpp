@@ -20,6 +20,7 @@
 #include "entry/sdl_input.hpp"
 #include "entry/window_icon.hpp"
 #include "platform/desktop_scale.hpp"
+#include "ui/colours.hpp"
 #include "ui/focus.hpp"
 #include "ui/fonts.hpp"
 #include "ui/gl_texture_backend.hpp"
@@ -193,7 +194,8 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
             const ImGuiIO& io = ImGui::GetIO();
             glViewport(0, 0, static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
                        static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y));
-            glClearColor(0.961f, 0.969f, 1.f, 1.f);
+            const ImVec4 background = ui::to_vec4(ui::WINDOW_BACKGROUND);
+            glClearColor(background.x, background.y, background.z, background.w);
             glClear(GL_COLOR_BUFFER_BIT);
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
             SDL_GL_SwapWindow(window.get());

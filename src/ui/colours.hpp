@@ -20,6 +20,7 @@ inline ImVec4 to_vec4(ImU32 c) {
 }
 
 // Colours shared by several pages.
+inline constexpr ImU32 WINDOW_BACKGROUND = rgb(245, 247, 255);  // behind the page card
 inline constexpr ImU32 WHITE = rgb(255, 255, 255);
 inline constexpr ImU32 BLACK = rgb(0, 0, 0);
 inline constexpr ImU32 STRONG_TEXT = BLACK;     // the theme's strong text colour

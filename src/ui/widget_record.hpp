@@ -1,7 +1,6 @@
 #pragma once
 // The record of the widgets drawn in the current frame: role, label, place on
-// screen and state. Tests find widgets by label through it; it also keeps the
-// keyboard focus order.
+// screen and state. Tests find widgets by label through it.
 #include <imgui.h>
 
 #include <string>
