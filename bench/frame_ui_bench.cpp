@@ -56,7 +56,7 @@ bool submit_create_account(HeadlessUi& ui, LauncherApp& app, int index) {
     form.username = "hanging " + std::to_string(index);
     form.password = form.confirm_password = "bench password";
     ui.frames(app, 2);
-    return click_button(ui, app, "Create Account") && form.busy;
+    return click_button(ui, app, "Create Account") && form.request.busy();
 }
 
 void measure_frames(benchmark::State& state, HeadlessUi& ui, LauncherApp& app) {

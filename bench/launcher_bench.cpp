@@ -96,8 +96,8 @@ class BenchObserver {
     bool after_frame(const LauncherApp& app, double ui_cpu_seconds) {
         const std::int64_t now = bench::monotonic_ns();
         frames_.push_back({now, static_cast<std::int64_t>(ui_cpu_seconds * 1e9), page_name(app)});
-        if (!pictures_ns_ && app.norvel_texture && app.aworld_texture && app.emblem_texture &&
-            app.qorra2_texture) {
+        if (!pictures_ns_ && app.tile_textures.norvel_texture && app.tile_textures.aworld_texture &&
+            app.tile_textures.emblem_texture && app.tile_textures.qorra2_texture) {
             pictures_ns_ = now;
             pictures_cpu_ns_ = bench::process_cpu_ns();
             if (exit_after_pictures_) return true;

@@ -13,6 +13,7 @@
 
 namespace {
 
+constexpr PageTitle kTitle{"Account Management", "Create an account or change your password"};
 constexpr float kCardGap = 16.f;
 constexpr float kTitleSize = 20.f;
 constexpr float kDescriptionSize = 14.f;
@@ -86,8 +87,13 @@ bool card_contents(const MenuCard& card) {
 
 }  // namespace
 
-void show_account_menu(NextScreen& next_screen) {
-    ui::RegionWidth page(ImGui::GetContentRegionAvail().x);
+void show_account_menu_header() {
+    show_page_title(kTitle);
+}
+
+void show_account_menu(Navigation& navigation) {
+    const ui::Frame frame(account_page_frame_style());
+    const ui::RegionWidth page(ImGui::GetContentRegionAvail().x);
     ui::vertical_space(4.f);
 
     const float available = ImGui::GetContentRegionAvail().x;
@@ -118,9 +124,9 @@ void show_account_menu(NextScreen& next_screen) {
     ImGui::Dummy({available, tallest + frame_style.inner.top + frame_style.inner.bottom});
 
     ui::vertical_space(16.f);
-    back_button(next_screen);
+    back_button(navigation);
 
-    // Each opening of a form starts from a new, empty state with its own channel.
-    if (activated[0]) next_screen = Screen{Screen::CreateAccount{}};
-    if (activated[1]) next_screen = Screen{Screen::ChangePassword{}};
+    // Every form opened is new and empty, with a channel of its own.
+    if (activated[0]) navigation.go_to(PageId::CreateAccount);
+    if (activated[1]) navigation.go_to(PageId::ChangePassword);
 }

@@ -1,5 +1,9 @@
 #pragma once
-#include "app/screen.hpp"
+// The account management page: two cards that open the forms, and "◀ Back".
+#include "page_chrome/navigation.hpp"
 
-// The account management menu: two cards that open the forms, and "◀ Back".
-void show_account_menu(NextScreen& next_screen);
+// "Account Management" and its subtitle.
+void show_account_menu_header();
+
+// Draws the menu in the account page frame and handles its buttons.
+void show_account_menu(Navigation& navigation);

@@ -5,6 +5,8 @@
 
 #include "page_chrome/page_chrome.hpp"
 #include "ui/colours.hpp"
+#include "ui/focus.hpp"
+#include "ui/frame.hpp"
 #include "ui/widgets.hpp"
 
 namespace {
@@ -18,8 +20,6 @@ void field_label(const char* text) {
     style.selectable = false;
     ui::label(text, style);
 }
-
-}  // namespace
 
 void form_fields(std::span<const FormField> fields, bool& show_password) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -39,20 +39,19 @@ void form_fields(std::span<const FormField> fields, bool& show_password) {
     }
 }
 
-bool form_buttons(NextScreen& next_screen, const char* submit_text, ImU32 submit_fill,
-                  bool submit_enabled) {
-    back_button(next_screen);
+bool form_buttons(Navigation& navigation, const FormSubmit& submit) {
+    back_button(navigation);
     ImGui::SameLine(0.f, ImGui::GetStyle().ItemSpacing.x + 12.f);
     ui::ButtonStyle style;
     style.text_colour = ui::WHITE;
-    style.fill = submit_fill;
+    style.fill = submit.fill;
     style.corner_radius = 8.f;
     style.min_size = {180.f, 36.f};
-    return ui::button(submit_text, style, submit_enabled);
+    return ui::button(submit.text, style, submit.enabled());
 }
 
-void status_area(bool busy, const std::optional<AccountRequestOutcome>& status) {
-    if (busy) {
+void status_area(const AccountRequest& request) {
+    if (request.busy()) {
         ui::vertical_space(10.f);
         const float top = ImGui::GetCursorPosY();
         ui::spinner(kSpinnerSize);
@@ -64,10 +63,28 @@ void status_area(bool busy, const std::optional<AccountRequestOutcome>& status) 
         ui::LabelStyle style;
         style.colour = ui::rgb(80, 80, 80);
         ui::label(kConnectingText, style);
-    } else if (status) {
+    } else if (const auto& status = request.status()) {
         ui::vertical_space(10.f);
         ui::LabelStyle style;
         style.colour = status->success ? ui::SUCCESS_GREEN : ui::FAILURE_PINK;
         ui::label(status->message, style);
     }
+}
+
+}  // namespace
+
+void show_account_form(std::span<const FormField> fields, bool& show_password,
+                       const FormSubmit& submit, const AccountRequest& request,
+                       Navigation& navigation) {
+    const ui::Frame frame(account_page_frame_style());
+    const ui::RegionWidth page(ImGui::GetContentRegionAvail().x);
+    form_fields(fields, show_password);
+    if (form_buttons(navigation, submit)) {
+        // A submit consumes the keyboard's hold on the submit button: Enter or
+        // Space does nothing more until the player moves the focus with the
+        // keyboard again.
+        ui::hide_focus_ring();
+        submit.action();
+    }
+    status_area(request);
 }

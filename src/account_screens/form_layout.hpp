@@ -1,14 +1,15 @@
 #pragma once
-// The pieces both account forms are drawn from: the labelled text fields with
-// the one Show/Hide toggle, the Back and submit row, and the status area.
+// What both account forms are drawn from: the labelled text fields with the
+// one Show/Hide toggle, the "◀ Back" and submit row, and the status area, all
+// inside the account page frame.
 #include <imgui.h>
 
-#include <optional>
+#include <functional>
 #include <span>
 #include <string>
 
-#include "account_client/outcome.hpp"
-#include "app/screen.hpp"
+#include "account_screens/account_request.hpp"
+#include "page_chrome/navigation.hpp"
 
 struct FormField {
     const char* label;  // drawn above the field; also the field's id on the page
@@ -18,12 +19,19 @@ struct FormField {
     bool show_toggle;  // the Show/Hide toggle sits right of this field's label
 };
 
-// The fields top to bottom: 10 points after each but the last, 20 after the last.
-void form_fields(std::span<const FormField> fields, bool& show_password);
+struct FormSubmit {
+    const char* text;
+    ImU32 fill;
+    // Asked after the fields are drawn, so that this frame's typing counts.
+    std::function<bool()> enabled;
+    // Runs in the frame the enabled button is activated, before the status
+    // area is drawn, so that its outcome shows in that same frame.
+    std::function<void()> action;
+};
 
-// "◀ Back", then the submit button; true when the enabled submit button was activated.
-bool form_buttons(NextScreen& next_screen, const char* submit_text, ImU32 submit_fill,
-                  bool submit_enabled);
-
-// The spinner line while busy, otherwise the status message in green or pink.
-void status_area(bool busy, const std::optional<AccountRequestOutcome>& status);
+// Draws one frame of a form: the fields top to bottom (10 points after each
+// but the last, 20 after the last), "◀ Back" and the submit button, then the
+// spinner line while the request is busy or else its status in green or pink.
+void show_account_form(std::span<const FormField> fields, bool& show_password,
+                       const FormSubmit& submit, const AccountRequest& request,
+                       Navigation& navigation);

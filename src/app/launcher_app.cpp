@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "account_screens/account_forms.hpp"
 #include "account_screens/account_menu.hpp"
 #include "launcher/launcher_grid.hpp"
 #include "page_chrome/page_chrome.hpp"
@@ -14,8 +13,6 @@
 
 namespace {
 
-constexpr ImU32 kWindowBackground = ui::rgb(245, 247, 255);
-
 template <class... Ts>
 struct Overloaded : Ts... {
     using Ts::operator()...;
@@ -23,55 +20,36 @@ struct Overloaded : Ts... {
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 
-void header_label(const char* text, float size, ImU32 colour) {
-    ui::LabelStyle style;
-    style.size = size;
-    style.colour = colour;
-    style.selectable = false;
-    style.centred = true;
-    ui::label(text, style);
-}
-
-void show_title(const char* title, const char* subtitle) {
-    header_label(title, 48.f, ui::STRONG_TEXT);
-    ui::vertical_space(6.f);
-    header_label(subtitle, 18.f, ui::rgb(90, 90, 90));
-}
-
-// The account pages sit in their own frame below the header.
-template <class Draw>
-void in_account_page_frame(Draw&& draw) {
-    ui::Frame frame(account_page_frame_style());
-    draw();
-}
-
 }  // namespace
+
+Screen screen_for(PageId page) {
+    switch (page) {
+        case PageId::Launcher:
+            return Screen{Screen::Launcher{}};
+        case PageId::AccountMenu:
+            return Screen{Screen::AccountMenu{}};
+        case PageId::CreateAccount:
+            return Screen{Screen::CreateAccount{}};
+        case PageId::ChangePassword:
+            return Screen{Screen::ChangePassword{}};
+    }
+    return Screen{};
+}
 
 void show_page_header(const Screen& screen) {
     ui::vertical_space(6.f);
     std::visit(Overloaded{
-                   [](const Screen::Launcher&) {
-                       header_label("Welcome to", 42.f, ui::STRONG_TEXT);
-                       header_label("Zelquin Ruzevu", 80.f, ui::rgb(56, 162, 234));
-                       ui::vertical_space(6.f);
-                   },
-                   [](const Screen::AccountMenu&) {
-                       show_title("Account Management",
-                                  "Create an account or change your password");
-                   },
-                   [](const Screen::CreateAccount&) {
-                       show_title("Create Account", "Join Zelquin Ruzevu to start playing!");
-                   },
-                   [](const Screen::ChangePassword&) {
-                       show_title("Change Password", "Update your account password");
-                   },
+                   [](const Screen::Launcher&) { show_launcher_header(); },
+                   [](const Screen::AccountMenu&) { show_account_menu_header(); },
+                   [](const Screen::CreateAccount&) { show_create_account_header(); },
+                   [](const Screen::ChangePassword&) { show_change_password_header(); },
                },
                screen.page);
     ui::vertical_space(12.f);
 }
 
 void LauncherApp::update() {
-    // 1. A page change requested in the previous frame takes effect now.
+    // A page change asked for in the previous frame takes effect now.
     if (next_screen) {
         screen = std::move(*next_screen);
         next_screen.reset();
@@ -79,11 +57,11 @@ void LauncherApp::update() {
     ui::begin_widget_record();
     ui::begin_focus_frame();
 
-    // 2. The window background covers the whole window; the page never scrolls.
+    // The window background covers the whole window; the page never scrolls.
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->Pos);
     ImGui::SetNextWindowSize(viewport->Size);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, kWindowBackground);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::WINDOW_BACKGROUND);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.f);
     ImGui::Begin("##window_background", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
@@ -92,40 +70,33 @@ void LauncherApp::update() {
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();
 
+    Navigation navigation;
     {
-        // 3–4. The page card, stretched to cover the whole window.
+        // The page card, stretched to cover the whole window.
         const ImVec2 avail = ImGui::GetContentRegionAvail();
         ui::Frame card(page_card_style({avail.x - 48.f, avail.y - 48.f}));
 
-        // 5. The header, each item centred.
+        // The header, each item centred; then the page, which draws its own
+        // frame and, on a form, first takes its request's outcomes.
         show_page_header(screen);
-
-        // 6–7. Collect the current form's outcomes, then draw the page.
         std::visit(Overloaded{
-                       [&](Screen::Launcher&) {
-                           show_launcher_grid(
-                               {norvel_texture, aworld_texture, emblem_texture, qorra2_texture},
-                               next_screen);
-                       },
-                       [&](Screen::AccountMenu&) {
-                           in_account_page_frame([&] { show_account_menu(next_screen); });
-                       },
+                       [&](Screen::Launcher&) { show_launcher_grid(tile_textures, navigation); },
+                       [&](Screen::AccountMenu&) { show_account_menu(navigation); },
                        [&](Screen::CreateAccount& page) {
-                           poll_outcomes(page.form);
-                           in_account_page_frame(
-                               [&] { show_create_account_form(page.form, next_screen); });
+                           show_create_account_form(page.form, navigation);
                        },
                        [&](Screen::ChangePassword& page) {
-                           poll_outcomes(page.form);
-                           in_account_page_frame(
-                               [&] { show_change_password_form(page.form, next_screen); });
+                           show_change_password_form(page.form, navigation);
                        },
                    },
                    screen.page);
 
-        // 8.
+        // Space below the page's content.
         ui::vertical_space(8.f);
     }
     ImGui::End();
     ui::end_focus_frame();
+
+    // The page asked for stays pending until the next frame starts.
+    if (const auto page = navigation.requested()) next_screen = screen_for(*page);
 }

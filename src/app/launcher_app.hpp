@@ -4,7 +4,8 @@
 #include <optional>
 
 #include "app/screen.hpp"
-#include "ui/texture.hpp"
+#include "launcher/tile_texture.hpp"
+#include "page_chrome/navigation.hpp"
 
 class LauncherApp {
   public:
@@ -12,12 +13,15 @@ class LauncherApp {
     void update();
 
     Screen screen;
-    NextScreen next_screen;
-    std::optional<ui::Texture> emblem_texture;
-    std::optional<ui::Texture> aworld_texture;
-    std::optional<ui::Texture> qorra2_texture;
-    std::optional<ui::Texture> norvel_texture;
+    // A page change asked for while drawing; applied at the start of the next
+    // frame. Storing a screen here replaces (and destroys) one still pending.
+    std::optional<Screen> next_screen;
+    TileTextures tile_textures;
 };
+
+// The screen of the page that a page asked for, its state new and empty:
+// each form opened gets a channel of its own.
+Screen screen_for(PageId page);
 
 // The header above each page: a welcome on the launcher, a title and subtitle elsewhere.
 void show_page_header(const Screen& screen);

@@ -6,7 +6,10 @@
 #include <cstdint>
 
 #include "launcher/launcher_tile.hpp"
+#include "page_chrome/page_chrome.hpp"
+#include "ui/colours.hpp"
 #include "ui/frame.hpp"
+#include "ui/widgets.hpp"
 
 namespace {
 constexpr float kSpacing = 24.f;  // between the two columns and between the two rows
@@ -16,11 +19,17 @@ constexpr float kMinColumnWidth = 40.f;
 constexpr float kMinRowHeight = 18.f;
 }  // namespace
 
-void show_launcher_grid(TileTextureSlots textures, NextScreen& next_screen) {
-    show_launcher_grid(textures, next_screen, system_external_actions());
+void show_launcher_header() {
+    header_label("Welcome to", 42.f, ui::STRONG_TEXT);
+    header_label("Zelquin Ruzevu", 80.f, ui::rgb(56, 162, 234));
+    ui::vertical_space(6.f);
 }
 
-void show_launcher_grid(TileTextureSlots textures, NextScreen& next_screen,
+void show_launcher_grid(TileTextures& textures, Navigation& navigation) {
+    show_launcher_grid(textures, navigation, system_external_actions());
+}
+
+void show_launcher_grid(TileTextures& textures, Navigation& navigation,
                         const ExternalActions& external) {
     // Two columns and the gap between them span the width left where the grid begins.
     const float tile_width = (ImGui::GetContentRegionAvail().x - kSpacing) * 0.5f;
@@ -45,7 +54,7 @@ void show_launcher_grid(TileTextureSlots textures, NextScreen& next_screen,
             }
             row_bottom = std::max(row_bottom, ImGui::GetItemRectMax().y);
             // The action runs at once, before the next cell is drawn.
-            if (activated) run_tile_action(LAUNCHER_TILES[index].action, next_screen, external);
+            if (activated) run_tile_action(LAUNCHER_TILES[index].action, navigation, external);
         }
         row_top = row_bottom + kSpacing;
     }

@@ -1,24 +1,17 @@
 #pragma once
-// The launcher page: a two-by-two grid of tiles below the header.
-#include <optional>
-
-#include "app/screen.hpp"
+// The launcher page: the welcome header and a two-by-two grid of tiles.
 #include "launcher/tile_actions.hpp"
-#include "ui/texture.hpp"
+#include "launcher/tile_texture.hpp"
+#include "page_chrome/navigation.hpp"
 
-// The four cached tile pictures, owned by the application state.
-struct TileTextureSlots {
-    std::optional<ui::Texture>& norvel_texture;
-    std::optional<ui::Texture>& aworld_texture;
-    std::optional<ui::Texture>& emblem_texture;
-    std::optional<ui::Texture>& qorra2_texture;
-};
+// "Welcome to" above "Zelquin Ruzevu".
+void show_launcher_header();
 
 // Draws the grid in the current region and runs the action of every tile
 // whose button was activated in this frame.
-void show_launcher_grid(TileTextureSlots textures, NextScreen& next_screen);
+void show_launcher_grid(TileTextures& textures, Navigation& navigation);
 
 // The same with the given ways out of the launcher (the one above uses the
 // system's).
-void show_launcher_grid(TileTextureSlots textures, NextScreen& next_screen,
+void show_launcher_grid(TileTextures& textures, Navigation& navigation,
                         const ExternalActions& external);

@@ -44,7 +44,7 @@ void centred_label(const char* text, float size, ImU32 colour) {
     ui::label(text, style);
 }
 
-std::optional<ui::Texture>& slot_of(std::uint8_t index, TileTextureSlots textures) {
+std::optional<ui::Texture>& slot_of(std::uint8_t index, TileTextures& textures) {
     switch (index) {
         case 0:
             return textures.norvel_texture;
@@ -90,7 +90,7 @@ bool draw_tile(const LauncherTile& tile, const TileImage& image, std::optional<u
     return activated;
 }
 
-bool launcher_tile(std::uint8_t index, TileTextureSlots textures) {
+bool launcher_tile(std::uint8_t index, TileTextures& textures) {
     const LauncherTile& tile = LAUNCHER_TILES.at(index);
     ImGui::PushID(index);
     const bool activated = draw_tile(tile, *tile.image, slot_of(index, textures));

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "launcher/launcher_grid.hpp"
 #include "launcher/tile_actions.hpp"
 #include "launcher/tile_texture.hpp"
 #include "ui/texture.hpp"
@@ -29,7 +28,7 @@ extern const std::array<LauncherTile, 4> LAUNCHER_TILES;
 
 // Draws tile `index` into the current cell, its picture from its slot in
 // `textures`; true when its button was activated in this frame.
-bool launcher_tile(std::uint8_t index, TileTextureSlots textures);
+bool launcher_tile(std::uint8_t index, TileTextures& textures);
 
 // The same for any tile row, picture and slot.
 bool draw_tile(const LauncherTile& tile, const TileImage& image, std::optional<ui::Texture>& slot);

@@ -23,7 +23,7 @@ const ExternalActions& system_external_actions() {
     return actions;
 }
 
-void run_tile_action(TileAction action, NextScreen& next_screen, const ExternalActions& external) {
+void run_tile_action(TileAction action, Navigation& navigation, const ExternalActions& external) {
     switch (action) {
         case TileAction::LaunchSync:
             external.launch_program(SYNC_TOOL_FILE);
@@ -32,7 +32,7 @@ void run_tile_action(TileAction action, NextScreen& next_screen, const ExternalA
             external.launch_program(BROWSER_3D_FILE);
             break;
         case TileAction::OpenAccountMenu:
-            next_screen = Screen{Screen::AccountMenu{}};
+            navigation.go_to(PageId::AccountMenu);
             break;
         case TileAction::OpenWebEmulator:
             external.open_web_emulator();

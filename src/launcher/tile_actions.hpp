@@ -5,8 +5,8 @@
 #include <functional>
 #include <string_view>
 
-#include "app/screen.hpp"
 #include "build_config.hpp"
+#include "page_chrome/navigation.hpp"
 
 // The programs live in this sub-folder of the launcher's own folder, which is
 // also their working directory.
@@ -37,5 +37,5 @@ struct ExternalActions {
 const ExternalActions& system_external_actions();
 
 // Runs `action` now, in the frame of the activation. Opening the account
-// menu only requests the page: the shell shows it from the next frame.
-void run_tile_action(TileAction action, NextScreen& next_screen, const ExternalActions& external);
+// menu only asks for the page, which is shown from the next frame.
+void run_tile_action(TileAction action, Navigation& navigation, const ExternalActions& external);

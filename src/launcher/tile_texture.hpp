@@ -23,6 +23,15 @@ extern const TileImage AWORLD_PNG;  // 95 × 96, a glossy bluish orb
 extern const TileImage EMBLEM_SVG;  // 210 × 210, the logo drawing (also the window icon)
 extern const TileImage QORRA2_SVG;  // 1000 × 1000, the web emulator's emblem
 
+// The launcher page's state: the four tile pictures, each made on first use
+// and then kept for the rest of the run. Tile numbers are the grid's.
+struct TileTextures {
+    std::optional<ui::Texture> emblem_texture;  // tile 2, the account tile
+    std::optional<ui::Texture> aworld_texture;  // tile 1, the ActiveWorlds tile
+    std::optional<ui::Texture> qorra2_texture;  // tile 3, the web emulator tile
+    std::optional<ui::Texture> norvel_texture;  // tile 0, the sync tool tile
+};
+
 // The slot's texture; on an empty slot the image is decoded and uploaded
 // first. Nothing when the image cannot be decoded or uploaded: the slot stays
 // empty and the next call tries again.

@@ -17,6 +17,21 @@ ui::FrameStyle page_card_style(ImVec2 min_content) {
     return style;
 }
 
+void header_label(const char* text, float size, ImU32 colour) {
+    ui::LabelStyle style;
+    style.size = size;
+    style.colour = colour;
+    style.selectable = false;
+    style.centred = true;
+    ui::label(text, style);
+}
+
+void show_page_title(const PageTitle& title) {
+    header_label(title.title, 48.f, ui::STRONG_TEXT);
+    ui::vertical_space(6.f);
+    header_label(title.subtitle, 18.f, ui::rgb(90, 90, 90));
+}
+
 ui::FrameStyle account_page_frame_style() {
     ui::FrameStyle style;
     style.inner = ui::Margins::symmetric(24.f, 20.f);
@@ -26,8 +41,8 @@ ui::FrameStyle account_page_frame_style() {
     return style;
 }
 
-void back_button(NextScreen& next_screen) {
+void back_button(Navigation& navigation) {
     ui::ButtonStyle style;
     style.min_size = {120.f, 36.f};
-    if (ui::button("\xE2\x97\x80 Back", style)) next_screen = Screen{Screen::Launcher{}};
+    if (ui::button("\xE2\x97\x80 Back", style)) navigation.go_to(PageId::Launcher);
 }

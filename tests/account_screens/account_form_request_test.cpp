@@ -59,13 +59,13 @@ FormKind change_kind() {
 }
 
 bool busy(LauncherApp& app) {
-    if (app.screen.is<Screen::CreateAccount>()) return create_form(app).busy;
-    return change_form(app).busy;
+    if (app.screen.is<Screen::CreateAccount>()) return create_form(app).request.busy();
+    return change_form(app).request.busy();
 }
 
 const std::optional<AccountRequestOutcome>& status(LauncherApp& app) {
-    if (app.screen.is<Screen::CreateAccount>()) return create_form(app).status;
-    return change_form(app).status;
+    if (app.screen.is<Screen::CreateAccount>()) return create_form(app).request.status();
+    return change_form(app).request.status();
 }
 
 void fill(HeadlessUi& ui, LauncherApp& app, const FormKind& kind) {

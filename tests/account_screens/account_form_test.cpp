@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "account_screens/account_forms.hpp"
 #include "form_test_support.hpp"
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"
@@ -166,10 +165,10 @@ TEST(AccountForm, SubmitIsEnabledOnlyForCompleteMatchingInput) {
         form.username = c.username;
         form.password = c.password;
         form.confirm_password = c.confirm;
-        form.busy = c.busy;
+        if (c.busy) (void)form.request.start();  // a request is waiting
         ui.frame(app);
         EXPECT_EQ(ui.get(Role::Button, "Create Account").enabled, c.enabled);
-        EXPECT_FALSE(form.status.has_value()) << "a mismatch shows no message";
+        EXPECT_FALSE(form.request.status().has_value()) << "a mismatch shows no message";
     }
 
     struct ChangeCase {
@@ -252,8 +251,8 @@ TEST(AccountForm, BrokenRuleIsShownInPinkAndStartsNothing) {
         form.confirm_password = c.password;
         ui.frame(app);
         expect_refused(ui, app, "Create Account", c.message, others);
-        EXPECT_FALSE(form.busy);
-        EXPECT_EQ(form.status, (AccountRequestOutcome{false, std::string(c.message)}));
+        EXPECT_FALSE(form.request.busy());
+        EXPECT_EQ(form.request.status(), (AccountRequestOutcome{false, std::string(c.message)}));
         EXPECT_EQ(form.username, c.username) << "texts are kept";
         EXPECT_EQ(form.password, c.password);
         EXPECT_EQ(form.confirm_password, c.password);
@@ -271,7 +270,7 @@ TEST(AccountForm, ChangePasswordChecksTheNewPasswordNotTheOldOne) {
     form.confirm_password = "abc";
     ui.frame(app);
     expect_refused(ui, app, "Change Password", "Password must be 4+ characters", {});
-    EXPECT_FALSE(form.busy);
+    EXPECT_FALSE(form.request.busy());
 }
 
 TEST(AccountForm, EnterInAnyFieldSubmitsNothing) {
@@ -299,10 +298,11 @@ TEST(AccountForm, EnterInAnyFieldSubmitsNothing) {
                 ui.click(app, Role::TextField, field.hint);
                 ui.press_key(app, key);
                 ui.frame(app);
-                const bool busy =
-                    c.fields.size() == 3 ? create_form(app).busy : change_form(app).busy;
-                const bool has_status = c.fields.size() == 3 ? create_form(app).status.has_value()
-                                                             : change_form(app).status.has_value();
+                const bool busy = c.fields.size() == 3 ? create_form(app).request.busy()
+                                                       : change_form(app).request.busy();
+                const bool has_status = c.fields.size() == 3
+                                            ? create_form(app).request.status().has_value()
+                                            : change_form(app).request.status().has_value();
                 EXPECT_FALSE(busy);
                 EXPECT_FALSE(has_status);
                 EXPECT_TRUE(ui.find_all(Role::Spinner).empty());
@@ -318,7 +318,7 @@ TEST(AccountForm, StatusMessageIsShownInFullWrappedAtThePageWidth) {
     TestUi ui;
     LauncherApp app;
     show(ui, app, Screen{Screen::ChangePassword{}});
-    ASSERT_TRUE(change_form(app).outcome_sender.send({false, long_message}));
+    ASSERT_TRUE(change_form(app).request.outcome_sender().send({false, long_message}));
     ui.frame(app);
 
     const auto& shown = ui.get(Role::Label, long_message);
@@ -341,40 +341,13 @@ TEST(AccountForm, EmptyMessageIsAnEmptyColouredLine) {
         TestUi ui;
         LauncherApp app;
         show(ui, app, Screen{Screen::CreateAccount{}});
-        ASSERT_TRUE(create_form(app).outcome_sender.send({success, ""}));
+        ASSERT_TRUE(create_form(app).request.outcome_sender().send({success, ""}));
         ui.frame(app);
         const auto& line = ui.get(Role::Label, "");
         EXPECT_EQ(line.text_colour, success ? ui::rgb(0, 183, 74) : ui::rgb(229, 34, 156));
         EXPECT_GT(line.height(), 10.f) << "the line takes its height";
         EXPECT_GT(line.min.y, ui.get(Role::Button, "Create Account").max.y);
     }
-}
-
-TEST(PollOutcomes, TakesEveryWaitingOutcomeKeepsTheLastAndAsksForOneFrame) {
-    CreateAccountForm form;
-    form.busy = true;
-    form.status = AccountRequestOutcome{true, "older"};
-    ASSERT_TRUE(form.outcome_sender.send({false, "first"}));
-    ASSERT_TRUE(form.outcome_sender.send({true, "second"}));
-    ui::take_repaint_request();
-
-    poll_outcomes(form);
-    EXPECT_EQ(form.status, (AccountRequestOutcome{true, "second"}));
-    EXPECT_FALSE(form.busy);
-    EXPECT_TRUE(ui::take_repaint_request());
-
-    // Nothing waiting: nothing changes and no frame is asked for.
-    poll_outcomes(form);
-    EXPECT_EQ(form.status, (AccountRequestOutcome{true, "second"}));
-    EXPECT_FALSE(ui::take_repaint_request());
-
-    ChangePasswordForm change;
-    change.busy = true;
-    ASSERT_TRUE(change.outcome_sender.send({true, "changed"}));
-    poll_outcomes(change);
-    EXPECT_EQ(change.status, (AccountRequestOutcome{true, "changed"}));
-    EXPECT_FALSE(change.busy);
-    EXPECT_TRUE(ui::take_repaint_request());
 }
 
 TEST(AccountForm, IdleFormAsksForNoFrames) {

@@ -66,8 +66,8 @@ TEST(WorkerStartFailure, FormReportsConnectionFailedAndIsNotLeftBusy) {
         ui.click(app, Role::Button, "Create Account");
         ui.frame(app);
     }
-    EXPECT_FALSE(form.busy);
-    EXPECT_EQ(form.status, (AccountRequestOutcome{false, "Connection failed"}));
+    EXPECT_FALSE(form.request.busy());
+    EXPECT_EQ(form.request.status(), (AccountRequestOutcome{false, "Connection failed"}));
     const auto* shown = ui.find(Role::Label, "Connection failed");
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->text_colour, ui::rgb(229, 34, 156));

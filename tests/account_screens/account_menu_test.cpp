@@ -133,7 +133,7 @@ TEST(AccountMenu, EveryVisitToAFormStartsEmpty) {
     type_into(ui, app, kUsernameHint, "someone");
     ASSERT_EQ(create_form(app).username, "someone");
     create_form(app).show_password = true;
-    create_form(app).status = AccountRequestOutcome{false, "shown before"};
+    create_form(app).request.refuse("shown before");
 
     ui.click(app, Role::Button, kBack);
     ui.frame(app);
@@ -144,7 +144,7 @@ TEST(AccountMenu, EveryVisitToAFormStartsEmpty) {
     const auto& form = create_form(app);
     EXPECT_EQ(form.username, "");
     EXPECT_FALSE(form.show_password);
-    EXPECT_FALSE(form.status.has_value());
+    EXPECT_FALSE(form.request.status().has_value());
     EXPECT_EQ(ui.get(Role::TextField, kUsernameHint).text, "");
     EXPECT_FALSE(has_label(ui, "shown before"));
 }

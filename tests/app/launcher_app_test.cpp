@@ -136,7 +136,8 @@ TEST(PageChanges, LaterRequestWinsAndTheEarlierFormIsDestroyedAtOnce) {
     LauncherApp app;
     Screen create{Screen::CreateAccount{}};
     // A sender clone outlives the form: its sends fail once the form is gone.
-    OutcomeSender probe = std::get<Screen::CreateAccount>(create.page).form.outcome_sender;
+    OutcomeSender probe =
+        std::get<Screen::CreateAccount>(create.page).form.request.outcome_sender();
     app.next_screen = std::move(create);
     EXPECT_TRUE(probe.send({true, "still there"}));
     app.next_screen = Screen{Screen::ChangePassword{}};
@@ -154,7 +155,7 @@ TEST(PageChanges, LeavingAFormDestroysItsState) {
     ui.frame(app);
     auto& form = std::get<Screen::CreateAccount>(app.screen.page).form;
     form.username = "typed";
-    OutcomeSender probe = form.outcome_sender;
+    OutcomeSender probe = form.request.outcome_sender();
     ui.click(app, Role::Button, "\xE2\x97\x80 Back");
     ui.frame(app);
     EXPECT_TRUE(app.screen.is<Screen::Launcher>());

@@ -145,9 +145,8 @@ void open(HeadlessUi& ui, LauncherApp& app, Page page) {
         case Page::CreateBusy: {
             Screen screen{Screen::CreateAccount{}};
             auto& form = std::get<Screen::CreateAccount>(screen.page).form;
-            if (page == Page::CreateWithStatus)
-                form.status = AccountRequestOutcome{false, "shown status"};
-            if (page == Page::CreateBusy) form.busy = true;
+            if (page == Page::CreateWithStatus) form.request.refuse("shown status");
+            if (page == Page::CreateBusy) (void)form.request.start();
             app.next_screen = std::move(screen);
             break;
         }

@@ -153,13 +153,13 @@ TEST(SelectableLabel, HeaderAndFieldLabelsAreNeitherSelectedNorCopied) {
 // The launcher grid with actions that only count.
 struct CountingGrid {
     std::vector<std::string> calls;
-    NextScreen next_screen;
-    std::optional<ui::Texture> norvel, aworld, emblem, qorra2;
+    Navigation navigation;
+    TileTextures textures;
     ExternalActions actions{
         [this](std::string_view file) { calls.push_back(std::string(file)); },
         [this] { calls.push_back("web emulator"); },
     };
-    void draw() { show_launcher_grid({norvel, aworld, emblem, qorra2}, next_screen, actions); }
+    void draw() { show_launcher_grid(textures, navigation, actions); }
 };
 
 TEST(KeyboardActivation, AfterAPointerClickEnterAndSpaceActivateNothing) {
@@ -233,8 +233,8 @@ TEST(KeyboardActivation, AfterASubmitEnterSubmitsNothingMore) {
         page.ui.press_key(page.app, ui::TAB_KEY_INDEX);
     ASSERT_EQ(ui::focused_id(), submit);
     page.ui.press_key(page.app, ui::RETURN_KEY_INDEX);
-    ASSERT_TRUE(form.status.has_value());
-    EXPECT_EQ(form.status->message, "Username must be 4-15 characters");
+    ASSERT_TRUE(form.request.status().has_value());
+    EXPECT_EQ(form.request.status()->message, "Username must be 4-15 characters");
 
     // Input that would now fail on the password instead: a second submit
     // would change the message.
@@ -242,14 +242,14 @@ TEST(KeyboardActivation, AfterASubmitEnterSubmitsNothingMore) {
     form.password = form.confirm_password = "abc";
     page.ui.press_key(page.app, ui::RETURN_KEY_INDEX);
     page.ui.press_key(page.app, ui::SPACE_KEY_INDEX);
-    EXPECT_EQ(form.status->message, "Username must be 4-15 characters");
+    EXPECT_EQ(form.request.status()->message, "Username must be 4-15 characters");
 
     // Moving the focus with the keyboard shows the ring again, and Enter works.
     page.ui.press_key(page.app, ui::TAB_KEY_INDEX, true);
     page.ui.press_key(page.app, ui::TAB_KEY_INDEX);
     ASSERT_EQ(ui::focused_id(), submit);
     page.ui.press_key(page.app, ui::RETURN_KEY_INDEX);
-    EXPECT_EQ(form.status->message, "Password must be 4+ characters");
+    EXPECT_EQ(form.request.status()->message, "Password must be 4+ characters");
 }
 
 }  // namespace

@@ -230,10 +230,10 @@ TEST(SdlInput, PointerPositionsBecomePointsAtTheDesktopScale) {
 // The launcher grid with actions that only count.
 struct CountingGrid {
     int launches = 0;
-    NextScreen next_screen;
-    std::optional<ui::Texture> norvel, aworld, emblem, qorra2;
+    Navigation navigation;
+    TileTextures textures;
     ExternalActions actions{[this](std::string_view) { ++launches; }, [] {}};
-    void draw() { show_launcher_grid({norvel, aworld, emblem, qorra2}, next_screen, actions); }
+    void draw() { show_launcher_grid(textures, navigation, actions); }
 };
 
 TEST(InputQueue, ClicksWhosePressAndReleaseArriveTogetherEachActivateOnce) {

@@ -21,13 +21,13 @@ namespace {
 // The grid with actions that only record what they were asked to do.
 struct RecordingGrid {
     std::vector<std::string> calls;
-    NextScreen next_screen;
-    std::optional<ui::Texture> norvel, aworld, emblem, qorra2;
+    Navigation navigation;
+    TileTextures textures;
     ExternalActions actions{
         [this](std::string_view file) { calls.push_back("launch " + std::string(file)); },
         [this] { calls.push_back("open web emulator"); },
     };
-    void draw() { show_launcher_grid({norvel, aworld, emblem, qorra2}, next_screen, actions); }
+    void draw() { show_launcher_grid(textures, navigation, actions); }
 };
 
 struct ActionCase {
@@ -66,7 +66,7 @@ TEST(TileActions, EachActivationRunsTheActionOnceInItsOwnFrame) {
         }
         ui.frame([&] { grid.draw(); });
         EXPECT_EQ(grid.calls.size(), 2u) << "nothing runs without an activation";
-        EXPECT_FALSE(grid.next_screen.has_value()) << "the page stays";
+        EXPECT_FALSE(grid.navigation.requested().has_value()) << "the page stays";
     }
 }
 
@@ -95,19 +95,18 @@ TEST(TileActions, RunTileActionMapsEachActionToItsProgramOrPage) {
         [&](std::string_view file) { calls.push_back(std::string(file)); },
         [&] { calls.push_back("browser"); },
     };
-    NextScreen next;
-    run_tile_action(TileAction::LaunchSync, next, actions);
-    run_tile_action(TileAction::LaunchActiveWorlds, next, actions);
-    run_tile_action(TileAction::OpenWebEmulator, next, actions);
+    Navigation navigation;
+    run_tile_action(TileAction::LaunchSync, navigation, actions);
+    run_tile_action(TileAction::LaunchActiveWorlds, navigation, actions);
+    run_tile_action(TileAction::OpenWebEmulator, navigation, actions);
     EXPECT_EQ(calls,
               (std::vector<std::string>{"zelquin_sync_doreva.exe", "aworld.exe", "browser"}));
-    EXPECT_FALSE(next.has_value());
+    EXPECT_FALSE(navigation.requested().has_value());
 
     // A pending change is replaced.
-    next = Screen{Screen::CreateAccount{}};
-    run_tile_action(TileAction::OpenAccountMenu, next, actions);
-    ASSERT_TRUE(next.has_value());
-    EXPECT_TRUE(next->is<Screen::AccountMenu>());
+    navigation.go_to(PageId::CreateAccount);
+    run_tile_action(TileAction::OpenAccountMenu, navigation, actions);
+    EXPECT_EQ(navigation.requested(), PageId::AccountMenu);
     EXPECT_EQ(calls.size(), 3u);
 }
 

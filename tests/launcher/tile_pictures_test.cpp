@@ -63,10 +63,14 @@ TEST(TilePictures, MadeInTheFirstFrameOncePerRunWithTheirSizeAndSampling) {
             EXPECT_NE(image.texture, nullptr);
         }
         // The slots hold what was drawn.
-        EXPECT_EQ(ui.get(Role::Image, "norvel_png").texture, app.norvel_texture->id());
-        EXPECT_EQ(ui.get(Role::Image, "aworld_png").texture, app.aworld_texture->id());
-        EXPECT_EQ(ui.get(Role::Image, "emblem_svg").texture, app.emblem_texture->id());
-        EXPECT_EQ(ui.get(Role::Image, "qorra2_svg").texture, app.qorra2_texture->id());
+        EXPECT_EQ(ui.get(Role::Image, "norvel_png").texture,
+                  app.tile_textures.norvel_texture->id());
+        EXPECT_EQ(ui.get(Role::Image, "aworld_png").texture,
+                  app.tile_textures.aworld_texture->id());
+        EXPECT_EQ(ui.get(Role::Image, "emblem_svg").texture,
+                  app.tile_textures.emblem_texture->id());
+        EXPECT_EQ(ui.get(Role::Image, "qorra2_svg").texture,
+                  app.tile_textures.qorra2_texture->id());
 
         // Later frames, and leaving the page and coming back, make nothing new.
         ui.frames(app, 5);

@@ -1,0 +1,23 @@
+#pragma once
+// The create-account page: its state, its header, its fields and its layout.
+#include <string>
+
+#include "account_screens/account_request.hpp"
+#include "page_chrome/navigation.hpp"
+
+// Made new, with an empty channel, each time the page is opened; destroyed
+// with everything typed into it when the page is left.
+struct CreateAccountForm {
+    AccountRequest request;
+    std::string username;
+    std::string password;
+    std::string confirm_password;
+    bool show_password = false;
+};
+
+// "Create Account" and its subtitle.
+void show_create_account_header();
+
+// Takes the outcomes that arrived for the form's request, then draws the form
+// in the account page frame and handles its controls.
+void show_create_account_form(CreateAccountForm& form, Navigation& navigation);
