@@ -19,6 +19,8 @@
 #include "entry/input_queue.hpp"
 #include "entry/sdl_input.hpp"
 #include "entry/window_icon.hpp"
+#include "launcher/tile_picture_preload.hpp"
+#include "platform/background_task.hpp"
 #include "platform/desktop_scale.hpp"
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"
@@ -71,7 +73,7 @@ struct GlContext {
 };
 struct ImGuiSession {
     bool sdl_backend = false, gl_backend = false;
-    ImGuiSession() { ImGui::CreateContext(); }
+    explicit ImGuiSession(ImFontAtlas* fonts) { ImGui::CreateContext(fonts); }
     ~ImGuiSession() {
         if (gl_backend) ImGui_ImplOpenGL3_Shutdown();
         if (sdl_backend) ImGui_ImplSDL2_Shutdown();
@@ -96,9 +98,23 @@ double thread_cpu_seconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// A new font texture for an atlas that was rebuilt; the atlas's pixels are
+// dropped once the texture holds them.
+void upload_font_texture() {
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+    ImGui::GetIO().Fonts->ClearTexData();
+}
+
 }  // namespace
 
 std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks) {
+    // What needs no window is made on worker threads while SDL makes the
+    // window and its OpenGL context: the font atlas (at the usual pixel
+    // scale; made again below for another) and the tile pictures. The toolkit
+    // context is created only once the atlas is done.
+    auto fonts_ready = start_background_task([] { return ui::prepare_fonts(1.f); });
+    TilePicturePreload pictures;
 #ifdef SDL_HINT_APP_NAME
     SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
 #endif
@@ -137,18 +153,23 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
     SDL_GL_MakeCurrent(window.get(), gl.context);
     SDL_GL_SetSwapInterval(1);
 
-    ImGuiSession imgui;
-    ui::install_theme();
     int drawable_w = kWidth, drawable_h = kHeight;
     SDL_GL_GetDrawableSize(window.get(), &drawable_w, &drawable_h);
     const float pixel_scale = std::max(1.f, static_cast<float>(drawable_w) / kWidth);
-    ui::load_fonts(pixel_scale);
+    ui::PreparedFonts fonts = fonts_ready.get();
+    if (fonts.pixel_scale() != pixel_scale) fonts = ui::prepare_fonts(pixel_scale);
+    ImGuiSession imgui(fonts.atlas());
+    ui::install_theme();
+    ui::install_fonts(fonts);
     if (!ImGui_ImplSDL2_InitForOpenGL(window.get(), gl.context))
         return std::string("cannot set up the toolkit for the window");
     imgui.sdl_backend = true;
     if (!ImGui_ImplOpenGL3_Init("#version 130"))
         return std::string("cannot set up OpenGL rendering");
     imgui.gl_backend = true;
+    // The shader and the font texture, now rather than in the first frame.
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    ImGui::GetIO().Fonts->ClearTexData();
     ui::install_focus_keys();
     use_desktop_key_repeat(ImGui::GetIO());
     ui::GlTextureBackend textures;
@@ -183,13 +204,22 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
 
             if (hooks && hooks->before_frame) hooks->before_frame(app);
             const double frame_start = hooks ? thread_cpu_seconds() : 0.0;
-            ImGui_ImplOpenGL3_NewFrame();
-            ImGui_ImplSDL2_NewFrame();
-            use_points(ImGui::GetIO(), scale);
-            input.feed_frame(ImGui::GetIO());
-            ImGui::NewFrame();
-            app.update();
-            ImGui::Render();
+            const auto draw_ui = [&] {
+                ImGui_ImplOpenGL3_NewFrame();
+                ImGui_ImplSDL2_NewFrame();
+                use_points(ImGui::GetIO(), scale);
+                input.feed_frame(ImGui::GetIO());
+                ImGui::NewFrame();
+                app.update();
+                ImGui::Render();
+            };
+            draw_ui();
+            // Text with characters the atlas lacked: they are added, and the
+            // frame is made again before anyone sees it.
+            if (ui::add_noted_glyphs()) {
+                upload_font_texture();
+                draw_ui();
+            }
             const double ui_seconds = hooks ? thread_cpu_seconds() - frame_start : 0.0;
             const ImGuiIO& io = ImGui::GetIO();
             glViewport(0, 0, static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -20,7 +21,12 @@ SDL_RWops* read_only_stream(std::span<const unsigned char> bytes) {
 // Copies any surface into tightly packed R, G, B, A bytes.
 std::optional<RgbaImage> to_rgba(SurfacePtr surface) {
     if (!surface || surface->w <= 0 || surface->h <= 0) return std::nullopt;
-    SurfacePtr rgba(SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_RGBA32, 0));
+    // The SVG rasteriser already draws RGBA: a converted copy would only hold
+    // another full-size image in memory at the same time.
+    SurfacePtr rgba =
+        surface->format->format == SDL_PIXELFORMAT_RGBA32
+            ? std::move(surface)
+            : SurfacePtr(SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_RGBA32, 0));
     if (!rgba) return std::nullopt;
     RgbaImage image;
     image.width = static_cast<std::uint32_t>(rgba->w);

@@ -4,8 +4,11 @@
 #include <embedded/emblem_svg.hpp>
 #include <embedded/norvel_png.hpp>
 #include <embedded/qorra2_svg.hpp>
+#include <utility>
 
 #include "images/image_decoding.hpp"
+#include "images/mipmaps.hpp"
+#include "launcher/tile_picture_preload.hpp"
 
 // The small logo keeps its hard pixel edges; the others are smoothed.
 const TileImage NORVEL_PNG{"norvel_png", ImageFormat::Png, &embedded::norvel_png,
@@ -35,12 +38,24 @@ ui::TextureOptions tile_texture_options(const TileImage& image) {
     return options;
 }
 
+std::optional<PreparedPicture> prepare_tile_picture(const TileImage& image) {
+    std::optional<RgbaImage> pixels = decode_tile_image(image);
+    if (!pixels) return std::nullopt;
+    PreparedPicture picture{std::move(*pixels), {}};
+    if (tile_texture_options(image).mipmaps) picture.mip_levels = mipmap_chain(picture.image);
+    return picture;
+}
+
 std::optional<ImTextureID> tile_texture(std::optional<ui::Texture>& slot, const TileImage& image) {
     if (slot) return slot->id();
-    // The decoded pixels live only until the texture holds them.
-    const std::optional<RgbaImage> pixels = decode_tile_image(image);
-    if (!pixels) return std::nullopt;
-    slot = ui::create_texture(image.id, *pixels, tile_texture_options(image));
+    // Decoded ahead at start-up, or here when that did not happen or failed.
+    std::optional<PreparedPicture> picture = take_preloaded_picture(image);
+    if (!picture) picture = prepare_tile_picture(image);
+    if (!picture) return std::nullopt;
+    ui::TextureOptions options = tile_texture_options(image);
+    options.mip_levels = picture->mip_levels;
+    slot = ui::create_texture(image.id, picture->image, options);
+    // The pixels are released here: the texture holds them now.
     if (!slot) return std::nullopt;
     return slot->id();
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "images/rgba_image.hpp"
 #include "ui/texture.hpp"
@@ -39,6 +40,15 @@ std::optional<ImTextureID> tile_texture(std::optional<ui::Texture>& slot, const 
 
 // The stored bytes as RGBA: PNGs decoded, SVGs rasterised at their own size.
 std::optional<RgbaImage> decode_tile_image(const TileImage& image);
+
+// A picture ready for upload: its pixels and, for the smoothed pictures, the
+// mipmap levels below them.
+struct PreparedPicture {
+    RgbaImage image;
+    std::vector<RgbaImage> mip_levels;
+};
+// Decodes the picture and makes its levels; any thread.
+std::optional<PreparedPicture> prepare_tile_picture(const TileImage& image);
 
 // Clamped at the edges, the row's filter both ways, and mipmaps for the
 // smoothed pictures: they are drawn at 40 points, up to 25 times smaller

@@ -3,6 +3,8 @@
 #include <SDL_opengl.h>
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "images/mipmaps.hpp"
 
@@ -37,8 +39,11 @@ std::optional<Texture> GlTextureBackend::create(std::string_view, const RgbaImag
     if (mipmaps) {
         // The levels are made on the CPU: small, and unlike glGenerateMipmap
         // they cost a software GL driver no shader compilation at start-up.
+        std::vector<RgbaImage> made;
+        std::span<const RgbaImage> levels = options.mip_levels;
+        if (levels.empty()) levels = made = mipmap_chain(image);
         GLint level = 1;
-        for (const RgbaImage& smaller : mipmap_chain(image)) upload_level(level++, smaller);
+        for (const RgbaImage& smaller : levels) upload_level(level++, smaller);
     }
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     const auto texture_id = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(id));

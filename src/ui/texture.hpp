@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -21,6 +22,9 @@ enum class TextureFilter { Nearest, Linear };
 struct TextureOptions {
     TextureFilter filter = TextureFilter::Linear;
     bool mipmaps = false;  // trilinear minification when set (linear filter only)
+    // The levels below the image when they were made beforehand (see
+    // mipmap_chain); empty: the backend makes them.
+    std::span<const RgbaImage> mip_levels{};
 };
 
 class Texture {

@@ -63,6 +63,7 @@ ImVec2 label_size(std::string_view text, float size, float wrap_width) {
 }
 
 void label(std::string_view text, const LabelStyle& style) {
+    note_text(text, style.size);
     const float wrap_width = available_width();
     const ImVec2 size = label_size(text, style.size, wrap_width);
     if (style.centred) centre_next_item(size.x);
@@ -201,6 +202,9 @@ void text_field(std::string_view id, std::string& text, const TextFieldStyle& st
     ImGuiInputTextFlags flags = style.masked ? ImGuiInputTextFlags_Password : 0;
     ImGui::InputTextWithHint(label.c_str(), style.hint.c_str(), &text, flags);
     ImGui::PopStyleVar();
+    // Typed or pasted characters the font lacks are added before the next
+    // frame (a masked field draws none of them).
+    if (!style.masked) note_text(text, ImGui::GetFontSize());
     if (ImGui::IsItemActive()) set_focus(widget_id);
 
     WidgetInfo info = last_item(Role::TextField, style.hint);

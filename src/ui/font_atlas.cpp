@@ -1,0 +1,134 @@
+#include "ui/font_atlas.hpp"
+
+#include <stb_truetype.h>
+
+#include <algorithm>
+#include <array>
+#include <embedded/noto_sans_ttf.hpp>
+#include <embedded/symbola_ttf.hpp>
+#include <fstream>
+#include <iterator>
+#include <span>
+
+namespace ui {
+namespace {
+
+// Sizes the pages use; the large ones hold only the headers' ASCII text.
+constexpr std::array<float, 5> kBodySizes = {12.5f, 14.f, 16.f, 18.f, 20.f};
+constexpr std::array<float, 4> kDisplaySizes = {40.f, 42.f, 48.f, 80.f};
+
+const ImWchar kBodyRanges[] = {
+    0x0020, 0x00FF,  // Basic Latin, Latin-1
+    0x0100, 0x017F,  // Latin Extended-A
+    0x2013, 0x2026,  // dashes, quotes, bullet, ellipsis
+    0,
+};
+const ImWchar kDisplayRanges[] = {0x0020, 0x007E, 0};
+const ImWchar kSymbolRanges[] = {0x25B6, 0x25B6, 0x25C0, 0x25C0, 0};
+
+// Glyph ranges in the toolkit's form: pairs of first and last, then 0.
+ImVector<ImWchar> ranges_of(const ImWchar* base, std::span<const ImWchar> extras) {
+    ImFontGlyphRangesBuilder builder;
+    if (base) builder.AddRanges(base);
+    for (ImWchar c : extras) builder.AddChar(c);
+    ImVector<ImWchar> ranges;
+    builder.BuildRanges(&ranges);
+    return ranges;
+}
+
+// The face's file when the rasteriser can read that face of it; nothing
+// otherwise (a damaged or unreadable font must not take the atlas with it).
+std::vector<unsigned char> read_font_face(const SystemFontFace& face) {
+    std::ifstream in(face.file, std::ios::binary);
+    std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>()};
+    if (bytes.empty()) return {};
+    const int offset = stbtt_GetFontOffsetForIndex(bytes.data(), face.index);
+    stbtt_fontinfo info{};
+    if (offset < 0 || !stbtt_InitFont(&info, bytes.data(), offset)) return {};
+    return bytes;
+}
+
+ImFont* add_from_memory(ImFontAtlas& atlas, std::span<const unsigned char> bytes, float pixels,
+                        ImFontConfig config, const ImWchar* ranges) {
+    // Not owned: the atlas copies the bytes, and frees its copy once built.
+    config.FontDataOwnedByAtlas = false;
+    return atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()),
+                                      static_cast<int>(bytes.size()), pixels, &config, ranges);
+}
+
+}  // namespace
+
+std::vector<LoadedFont> build_font_atlas(ImFontAtlas& atlas, const FontPlan& plan) {
+    const float scale = plan.pixel_scale > 0.f ? plan.pixel_scale : 1.f;
+    atlas.Clear();
+
+    // Every range list must outlive the build.
+    const ImVector<ImWchar> extended_body = ranges_of(kBodyRanges, plan.noto_extras);
+    const ImVector<ImWchar> extended_display = ranges_of(kDisplayRanges, plan.noto_extras);
+    std::vector<ImVector<ImWchar>> face_ranges;
+    std::vector<std::vector<unsigned char>> face_files;
+    for (const SystemFontFace& face : plan.system_faces) {
+        face_ranges.push_back(ranges_of(nullptr, face.characters));
+        face_files.push_back(read_font_face(face));
+    }
+
+    const auto noto = embedded::noto_sans_ttf();
+    const auto symbols = embedded::symbola_ttf();
+    std::vector<LoadedFont> fonts;
+    auto add_size = [&](float points, bool body) {
+        const bool extended = std::find(plan.extended_sizes.begin(), plan.extended_sizes.end(),
+                                        points) != plan.extended_sizes.end();
+        const ImWchar* ranges = body ? kBodyRanges : kDisplayRanges;
+        if (extended) ranges = body ? extended_body.Data : extended_display.Data;
+        ImFontConfig config;
+        config.OversampleH = points >= 40.f ? 1 : 2;
+        config.OversampleV = 1;
+        ImFont* font = add_from_memory(atlas, noto, points * scale, config, ranges);
+        if (body || points == 40.f) {
+            ImFontConfig merge;
+            merge.MergeMode = true;
+            merge.OversampleH = 1;
+            add_from_memory(atlas, symbols, points * scale, merge, kSymbolRanges);
+        }
+        for (std::size_t i = 0; extended && i < plan.system_faces.size(); ++i) {
+            if (face_files[i].empty()) continue;
+            ImFontConfig merge;
+            merge.MergeMode = true;
+            merge.OversampleH = config.OversampleH;
+            merge.OversampleV = 1;
+            merge.FontNo = plan.system_faces[i].index;
+            add_from_memory(atlas, face_files[i], points * scale, merge, face_ranges[i].Data);
+        }
+        fonts.push_back({points, font});
+    };
+    for (float points : kBodySizes) add_size(points, true);
+    for (float points : kDisplaySizes) add_size(points, false);
+
+    if (!atlas.Build() && !plan.system_faces.empty()) {
+        // An installed font the rasteriser could not take after all: without them.
+        FontPlan built_in = plan;
+        built_in.system_faces.clear();
+        return build_font_atlas(atlas, built_in);
+    }
+    // The atlas keeps a copy of every font file per size; the glyphs are made now.
+    atlas.ClearInputData();
+    // The renderer uploads the RGBA form; making it here keeps that work off
+    // the thread that draws when this runs on a worker.
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+    return fonts;
+}
+
+bool noto_sans_has(ImWchar c) {
+    static const stbtt_fontinfo info = [] {
+        stbtt_fontinfo font{};
+        const auto bytes = embedded::noto_sans_ttf();
+        stbtt_InitFont(&font, bytes.data(), stbtt_GetFontOffsetForIndex(bytes.data(), 0));
+        return font;
+    }();
+    return stbtt_FindGlyphIndex(&info, c) != 0;
+}
+
+}  // namespace ui

@@ -1,0 +1,24 @@
+#pragma once
+// The fonts installed on the machine, asked for the characters the built-in
+// fonts lack. On Linux fontconfig answers; a build without it finds nothing,
+// and those characters keep the toolkit's fallback glyph.
+#include <imgui.h>
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+struct SystemFontFace {
+    std::string file;                 // a TrueType or OpenType file
+    int index = 0;                    // the face within a collection (.ttc)
+    std::vector<ImWchar> characters;  // those asked for that this face draws
+};
+
+// Faces that together draw as many of `characters` as the installed fonts
+// can, best match for a sans-serif text first; each character is given to one
+// face only. Characters no installed font draws are in no face.
+std::vector<SystemFontFace> system_fonts_covering(std::span<const ImWchar> characters);
+
+}  // namespace ui
