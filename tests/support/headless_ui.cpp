@@ -10,7 +10,9 @@ namespace testing_support {
 
 std::optional<ui::Texture> FakeTextureBackend::create(std::string_view name, const RgbaImage& image,
                                                       const ui::TextureOptions& options) {
-    made_.push_back({std::string(name), image.width, image.height, options, image.pixels});
+    made_.push_back({std::string(name), image.width, image.height, options, image.pixels,
+                     options.mip_levels.size()});
+    made_.back().options.mip_levels = {};
     ++*alive_;
     const auto id = reinterpret_cast<ImTextureID>(next_id_++);
     return ui::Texture(id, image.width, image.height, [alive = alive_](ImTextureID) { --*alive; });

@@ -21,8 +21,9 @@ class FakeTextureBackend final : public ui::TextureBackend {
     struct Made {
         std::string name;
         std::uint32_t width, height;
-        ui::TextureOptions options;
+        ui::TextureOptions options;  // mip_levels cleared: they live only during the call
         std::vector<std::uint8_t> pixels;
+        std::size_t mip_levels_given = 0;  // levels made beforehand and handed over
     };
     std::optional<ui::Texture> create(std::string_view name, const RgbaImage& image,
                                       const ui::TextureOptions& options) override;
