@@ -68,6 +68,7 @@ TEST(StartupPreload, FontsBuiltOnAWorkerServeANewContext) {
     ImGuiContext* context = ImGui::CreateContext(fonts.atlas());
     ui::install_fonts(fonts);
     ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
     io.DisplaySize = {650.f, 680.f};
     io.DeltaTime = 1.f / 60.f;
     for (int frame = 0; frame < 2; ++frame) {  // a new window shows from its second frame
