@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The installer under Wine, silently (/S /D=…) into a community folder whose
-# path has spaces: the launcher, its licences, the
+# The installer under Wine, silently (/S /D=…) into a community folder: the
+# launcher, its licences, the
 # Start-menu shortcut and the uninstaller's entry in the user's list of apps;
 # then its uninstaller removes them and leaves the community's files alone.
 source "$SOURCE_DIR/tests/windows/wine_lib.sh"
@@ -8,7 +8,8 @@ source "$SOURCE_DIR/tests/windows/wine_lib.sh"
 : "${ZIP:?ZIP must name zelquin-launcher-windows-x64.zip}"
 [ -f "$SETUP" ] || fail "no installer at $SETUP"
 
-community="$E2E_TMP/Zelquin Community"
+# No spaces: Wine quotes an argument with spaces, and NSIS reads /D= only unquoted.
+community="$E2E_TMP/ZelquinCommunity"
 mkdir -p "$community/aworld"
 printf 'not a real program\n' >"$community/aworld/aworld.exe"
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZelquinLauncher'

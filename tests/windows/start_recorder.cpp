@@ -2,8 +2,9 @@
 // by the window test): appends one line to "<its own path>.log" with the
 // working directory it was started in and the number of arguments it got,
 // as "<directory>|<count>" in UTF-8, then ends.
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs windows.h first.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <string>
