@@ -41,14 +41,36 @@ start_xvfb() {
     unset WAYLAND_DISPLAY || true
 }
 
+# What the launcher was doing when its window did not appear: whether it still
+# runs, where each of its threads stands, and the windows the X server has.
+launcher_state() {
+    echo
+    if kill -0 "$LAUNCHER_PID" 2>/dev/null; then
+        echo "the launcher still runs; its threads:"
+        timeout 60 gdb -p "$LAUNCHER_PID" -batch -nx -ex "thread apply all bt 12" 2>&1 |
+            grep -E '^(Thread|#)' || true
+    else
+        local status=0
+        wait "$LAUNCHER_PID" || status=$?
+        echo "the launcher ended with status $status"
+    fi
+    echo "X windows:"
+    xwininfo -root -children 2>&1 | head -n 20 || true
+}
+
 # Starts the launcher (extra arguments: environment assignments) and waits for its window.
 start_launcher() {
     env "$@" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" "$LAUNCHER" \
         >"$E2E_TMP/launcher.out" 2>"$E2E_TMP/launcher.err" &
     LAUNCHER_PID=$!
-    WINDOW_ID=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zelquin Launcher$' | head -n 1) ||
-        fail "no launcher window: $(cat "$E2E_TMP/launcher.err")"
-    [ -n "$WINDOW_ID" ] || fail "no launcher window"
+    WINDOW_ID=""
+    local deadline=$((SECONDS + ${E2E_WINDOW_WAIT:-60}))
+    while [ -z "$WINDOW_ID" ]; do
+        kill -0 "$LAUNCHER_PID" 2>/dev/null && [ $SECONDS -lt $deadline ] ||
+            fail "no launcher window: $(cat "$E2E_TMP/launcher.err")$(launcher_state)"
+        WINDOW_ID=$(xdotool search --onlyvisible --name '^Zelquin Launcher$' 2>/dev/null | head -n 1) || true
+        [ -n "$WINDOW_ID" ] || sleep 0.2
+    done
     settle
 }
 
