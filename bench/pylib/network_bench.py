@@ -9,13 +9,14 @@ from harness import AccountServer, BenchError, Child, median, parse_fields
 _run_ids = itertools.count()
 
 
-def run_loop(binary, port, count, threads=1, cert=None):
+def run_loop(binary, port, count, threads=1, cert=None, extra=()):
     """Runs one exchange loop to its end; returns its figures."""
     prefix = f"b{next(_run_ids)}x"
     argv = [binary, "--port", str(port), "--count", str(count), "--threads", str(threads),
             "--prefix", prefix]
     if cert:
         argv += ["--cert", cert]
+    argv += list(extra)
     child = Child(argv)
     try:
         fields = parse_fields(child.proc.stdout.readline().decode())
@@ -31,34 +32,39 @@ def run_loop(binary, port, count, threads=1, cert=None):
 
 
 def exchanges(bins, cert, pairs, count, db_dir):
-    """create_account() against the bare loop, alternating, against a server
-    whose hashing is made cheap (--hash-cost min)."""
+    """create_account() against two bare loops, in rounds whose order rotates,
+    against a server whose hashing is made cheap (--hash-cost min). The fair
+    floor builds a fresh TLS configuration for every exchange, as the launcher
+    does for every request; the other keeps one for the whole loop."""
     server = AccountServer(bins["zelquin-account-server"], bins["source"], "min", db_dir)
+    runs = {
+        "floor": lambda n: run_loop(bins["bench-floor-tls"], server.port, n, cert=cert),
+        "fair": lambda n: run_loop(bins["bench-floor-tls"], server.port, n, cert=cert,
+                                   extra=("--fresh-context", "1")),
+        "client": lambda n: run_loop(bins["bench-account-client"], server.port, n),
+    }
+    order = list(runs)
+    results = {name: [] for name in runs}
     try:
-        floor = lambda n: run_loop(bins["bench-floor-tls"], server.port, n, cert=cert)
-        client = lambda n: run_loop(bins["bench-account-client"], server.port, n)
-        floor(max(2, count // 10))
-        client(max(2, count // 10))
-        floors, clients = [], []
+        for run in runs.values():
+            run(max(2, count // 10))
         for i in range(pairs):
-            if i % 2 == 0:
-                floors.append(floor(count))
-                clients.append(client(count))
-            else:
-                clients.append(client(count))
-                floors.append(floor(count))
+            for name in order[i % 3:] + order[:i % 3]:
+                results[name].append(runs[name](count))
     finally:
         server.close()
 
-    def summary(key):
+    def summary(key, floor):
+        clients, floors = results["client"], results[floor]
         return {
             "launcher": median([c[key] for c in clients]),
             "floor": median([f[key] for f in floors]),
             "ratio": median([c[key] / f[key] for c, f in zip(clients, floors)]),
         }
 
-    return {"rate": summary("rate"), "cpu_per": summary("cpu_per"), "pairs": pairs,
-            "count": count}
+    return {"rate": summary("rate", "floor"), "cpu_per": summary("cpu_per", "floor"),
+            "fair_rate": summary("rate", "fair"), "fair_cpu_per": summary("cpu_per", "fair"),
+            "pairs": pairs, "count": count}
 
 
 def server_throughput(bins, cert, concurrencies, seconds, db_dir):

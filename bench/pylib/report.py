@@ -91,13 +91,23 @@ def table(results, settings):
                    f"{us(spin['ui_p50'])} / {us(spin['ui_p99'])}", "— (budget 500 µs)",
                    f"{spin['ui_p50'] / 5e-4:.2f} / {spin['ui_p99'] / 5e-4:.2f} of budget"))
 
-    exchange_note = (f"(server at --hash-cost min; {ex['pairs']} alternating pairs of "
-                     f"{ex['count']} exchanges, median ratio)")
-    out.append(row(f"Exchanges per second: create_account() vs bare OpenSSL loop {exchange_note}",
+    exchange_note = (f"(server at --hash-cost min; {ex['pairs']} rounds of "
+                     f"{ex['count']} exchanges in rotating order, median ratio)")
+    out.append(row("Exchanges per second: create_account() vs bare OpenSSL loop building a fresh "
+                   f"TLS configuration per exchange, as every request does (fair floor) "
+                   f"{exchange_note}",
+                   f"{ex['fair_rate']['launcher']:.0f}/s", f"{ex['fair_rate']['floor']:.0f}/s",
+                   times(ex["fair_rate"]["ratio"])))
+    out.append(row("Client CPU per exchange against the fair floor, same runs",
+                   us(ex["fair_cpu_per"]["launcher"]), us(ex["fair_cpu_per"]["floor"]),
+                   times(ex["fair_cpu_per"]["ratio"])))
+    out.append(row("Exchanges per second: create_account() vs bare OpenSSL loop with one TLS "
+                   "context for the whole loop, same runs",
                    f"{ex['rate']['launcher']:.0f}/s", f"{ex['rate']['floor']:.0f}/s",
                    times(ex["rate"]["ratio"])))
-    out.append(row("Client CPU per exchange, same runs", us(ex["cpu_per"]["launcher"]),
-                   us(ex["cpu_per"]["floor"]), times(ex["cpu_per"]["ratio"])))
+    out.append(row("Client CPU per exchange against that loop, same runs",
+                   us(ex["cpu_per"]["launcher"]), us(ex["cpu_per"]["floor"]),
+                   times(ex["cpu_per"]["ratio"])))
 
     for clients in sorted({c for _, c in server}):
         r = server[("interactive", clients)]
