@@ -88,10 +88,7 @@ bool accept_pending(int listener, ConnectionQueue& queue, AddressLimit& address_
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return true;  // EAGAIN: nothing more to accept
         }
-        AcceptedConnection connection{std::move(socket),
-                                      net::format_socket_address(peer),
-                                      std::chrono::steady_clock::now(),
-                                      {}};
+        AcceptedConnection connection{std::move(socket), net::format_socket_address(peer), {}};
         connection.address_slot =
             address_limit.try_take(std::string(peer_address(connection.peer)));
         if (!connection.address_slot.held()) {
@@ -176,7 +173,8 @@ int run_account_server(const ServerOptions& options) {
         std::min<std::ptrdiff_t>(cores, static_cast<std::ptrdiff_t>(options.workers)));
     AccountService service(*store, hasher);
     TlsIdentity identity(std::move(tls));
-    const ConnectionSettings settings{&identity, &service, options.timeout};
+    const ConnectionSettings settings{&identity, &service, options.request_timeout,
+                                      options.reply_timeout};
     ConnectionQueue queue(options.queue);
     AddressLimit address_limit(options.max_connections_per_address);
 

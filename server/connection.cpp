@@ -58,7 +58,7 @@ void discard_incoming(net::NativeSocket socket, std::size_t limit, const net::De
 }
 
 ExchangeResult exchange(const AcceptedConnection& connection, const ConnectionSettings& settings) {
-    const net::Deadline deadline(connection.accepted_at + settings.timeout);
+    const net::Deadline deadline = net::Deadline::after(settings.request_timeout);
     const std::shared_ptr<SSL_CTX> context = settings.tls->current();
     TlsStream stream(context.get(), connection.socket.get());
     if (!stream.valid()) return {"unknown", "tls-error"};
@@ -71,8 +71,8 @@ ExchangeResult exchange(const AcceptedConnection& connection, const ConnectionSe
         return {"unknown", failure_name(r, "incomplete-request")};
     const std::uint32_t length = protocol::parse_frame_prefix(prefix);
     if (length > MAX_REQUEST_BYTES) {
-        std::string outcome =
-            send_reply(stream, false, REQUEST_TOO_LARGE_MESSAGE, "too-large", settings.timeout);
+        std::string outcome = send_reply(stream, false, REQUEST_TOO_LARGE_MESSAGE, "too-large",
+                                         settings.reply_timeout);
         ::shutdown(connection.socket.get(), SHUT_WR);  // the refusal is all we send
         discard_incoming(connection.socket.get(),
                          std::min<std::size_t>(length, MAX_DISCARDED_BYTES),
@@ -86,11 +86,11 @@ ExchangeResult exchange(const AcceptedConnection& connection, const ConnectionSe
     const auto request = protocol::decode_account_request(record);
     if (!request)
         return {"unknown", send_reply(stream, false, INVALID_REQUEST_MESSAGE, "invalid-request",
-                                      settings.timeout)};
+                                      settings.reply_timeout)};
 
     const ServiceReply reply = settings.service->handle(*request);
-    return {kind_name(request->kind),
-            send_reply(stream, reply.success, reply.message, reply.outcome, settings.timeout)};
+    return {kind_name(request->kind), send_reply(stream, reply.success, reply.message,
+                                                 reply.outcome, settings.reply_timeout)};
 }
 
 }  // namespace

@@ -24,9 +24,11 @@ inline constexpr std::chrono::milliseconds DISCARD_TIME{2000};
 struct ConnectionSettings {
     TlsIdentity* tls = nullptr;
     AccountService* service = nullptr;
-    // From accept to the whole request read (queueing time included); then
-    // again for writing the reply.
-    std::chrono::milliseconds timeout{10'000};
+    // From the moment a worker takes the connection to the whole request
+    // read: the handshake and the request must come within it, however long
+    // the connection waited in the queue before.
+    std::chrono::milliseconds request_timeout{3'000};
+    std::chrono::milliseconds reply_timeout{10'000};  // writing the reply
 };
 
 void serve_connection(AcceptedConnection connection, const ConnectionSettings& settings);

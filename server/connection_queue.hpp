@@ -1,7 +1,6 @@
 #pragma once
 // Accepted connections waiting for a worker. The queue is bounded: when it is
 // full a new connection is refused instead of piling up.
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -15,7 +14,6 @@
 struct AcceptedConnection {
     net::UniqueSocket socket;  // non-blocking
     std::string peer;
-    std::chrono::steady_clock::time_point accepted_at;
     AddressSlot address_slot;  // counts the connection against its address until it closes
 };
 

@@ -52,7 +52,8 @@ struct Parser {
         "zelquin-account-server"};
     std::string listen;
     std::string hash_cost = "interactive";
-    unsigned long timeout_ms = 10'000;
+    unsigned long request_timeout_ms = 3'000;
+    unsigned long reply_timeout_ms = 10'000;
 
     explicit Parser(ServerOptions& options) : listen(options.listen_text) {
         app.set_version_flag("--version", version_text(), "show the version and exit");
@@ -105,9 +106,15 @@ struct Parser {
                     return "wants interactive, moderate or min, not " + in_quotes(value);
                 },
                 ""));
-        app.add_option("--timeout-ms", timeout_ms,
-                       "time a client has for the handshake and its request,\n"
-                       "and again for the reply (default 10000)")
+        app.add_option("--request-timeout-ms", request_timeout_ms,
+                       "time a client has for the TLS handshake and its whole\n"
+                       "request, counted from when a worker takes the\n"
+                       "connection, not while it waits in the queue (default\n"
+                       "3000); a connection that sends nothing is closed then")
+            ->type_name("N")
+            ->check(number_from(1, 600'000));
+        app.add_option("--timeout-ms", reply_timeout_ms,
+                       "time the reply may take to reach the client\n(default 10000)")
             ->type_name("N")
             ->check(number_from(1, 600'000));
         app.add_option("--workers", options.workers, "connections served at once (default 16)")
@@ -166,7 +173,8 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     result.options.listen_text = parser.listen;
     result.options.listen_address = *net::parse_socket_address(parser.listen);
     result.options.hash_cost = *parse_hash_cost(parser.hash_cost);
-    result.options.timeout = std::chrono::milliseconds(parser.timeout_ms);
+    result.options.request_timeout = std::chrono::milliseconds(parser.request_timeout_ms);
+    result.options.reply_timeout = std::chrono::milliseconds(parser.reply_timeout_ms);
     result.action = CommandLine::Action::Run;
     return result;
 }

@@ -15,10 +15,13 @@ struct ServerOptions {
     std::string cert_path;  // PEM (optionally with chain) or DER
     std::string key_path;   // PEM or DER
     HashCost hash_cost = HashCost::Interactive;
-    std::chrono::milliseconds timeout{10'000};  // per connection: handshake + request, then reply
-    unsigned workers = 16;                      // connections served at once
-    unsigned queue = 64;                        // accepted connections waiting for a worker
-    unsigned max_connections_per_address = 8;   // open at once from one client address
+    // From the moment a worker takes a connection: the TLS handshake and the
+    // whole request. The time spent waiting in the queue does not count.
+    std::chrono::milliseconds request_timeout{3'000};
+    std::chrono::milliseconds reply_timeout{10'000};  // writing the reply
+    unsigned workers = 16;                            // connections served at once
+    unsigned queue = 64;                              // accepted connections waiting for a worker
+    unsigned max_connections_per_address = 8;         // open at once from one client address
 };
 
 struct CommandLine {

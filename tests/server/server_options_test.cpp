@@ -49,7 +49,8 @@ TEST(CommandLine, DefaultsNeedOnlyTheIdentity) {
     ASSERT_EQ(result.action, CommandLine::Action::Run) << result.error;
     EXPECT_EQ(net::format_socket_address(result.options.listen_address), "127.0.0.1:6678");
     EXPECT_EQ(result.options.hash_cost, HashCost::Interactive);
-    EXPECT_EQ(result.options.timeout, std::chrono::milliseconds(10'000));
+    EXPECT_EQ(result.options.request_timeout, std::chrono::milliseconds(3'000));
+    EXPECT_EQ(result.options.reply_timeout, std::chrono::milliseconds(10'000));
     EXPECT_EQ(result.options.cert_path, "c.der");
     EXPECT_EQ(result.options.key_path, "k.pem");
 }
@@ -57,12 +58,13 @@ TEST(CommandLine, DefaultsNeedOnlyTheIdentity) {
 TEST(CommandLine, TakesEveryOptionInBothSpellings) {
     const auto result =
         parse({"--cert=c", "--key", "k", "--listen", "[::1]:0", "--db=x.db", "--hash-cost", "min",
-               "--timeout-ms=250", "--workers", "3", "--queue=5"});
+               "--timeout-ms=250", "--request-timeout-ms", "750", "--workers", "3", "--queue=5"});
     ASSERT_EQ(result.action, CommandLine::Action::Run) << result.error;
     EXPECT_EQ(net::format_socket_address(result.options.listen_address), "[::1]:0");
     EXPECT_EQ(result.options.db_path, "x.db");
     EXPECT_EQ(result.options.hash_cost, HashCost::Min);
-    EXPECT_EQ(result.options.timeout, std::chrono::milliseconds(250));
+    EXPECT_EQ(result.options.reply_timeout, std::chrono::milliseconds(250));
+    EXPECT_EQ(result.options.request_timeout, std::chrono::milliseconds(750));
     EXPECT_EQ(result.options.workers, 3u);
     EXPECT_EQ(result.options.queue, 5u);
 }
@@ -77,7 +79,8 @@ TEST(CommandLine, HelpAndVersionWinOverEverythingElse) {
     EXPECT_EQ(parse({"--bogus", "--help"}).action, CommandLine::Action::Help);
     EXPECT_EQ(parse({"--cert", "c", "-h"}).action, CommandLine::Action::Help);
     EXPECT_EQ(parse({"--workers", "0", "--version"}).action, CommandLine::Action::Version);
-    for (const char* option : {"--listen ADDR:PORT", "--cert PATH", "--timeout-ms N", "--version"})
+    for (const char* option : {"--listen ADDR:PORT", "--cert PATH", "--timeout-ms N",
+                               "--request-timeout-ms N", "--version"})
         EXPECT_NE(usage_text().find(option), std::string::npos) << option;
     EXPECT_TRUE(version_text().starts_with("zelquin-account-server ")) << version_text();
 }
@@ -106,6 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"--cert", "c", "--key", "k", "--listen", "host:1"}, "--listen"},
         BadCommandLine{{"--cert", "c", "--key", "k", "--hash-cost", "low"}, "--hash-cost"},
         BadCommandLine{{"--cert", "c", "--key", "k", "--timeout-ms", "0"}, "--timeout-ms"},
+        BadCommandLine{{"--cert", "c", "--key", "k", "--request-timeout-ms", "600001"},
+                       "--request-timeout-ms"},
         BadCommandLine{{"--cert", "c", "--key", "k", "--workers", "-1"}, "--workers"},
         BadCommandLine{{"--cert", "c", "--key", "k", "--queue", "1e3"}, "--queue"},
         BadCommandLine{{"--cert", "c", "--key"}, "wants a value"},

@@ -13,13 +13,6 @@
 
 namespace {
 
-// Neither data nor the end of the stream has arrived.
-bool still_open(int socket) {
-    unsigned char byte;
-    return ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 &&
-           (errno == EAGAIN || errno == EWOULDBLOCK);
-}
-
 class RobustnessTest : public ::testing::Test {
   protected:
     void start(std::vector<std::string> arguments = {}, KeyType key_type = KeyType::EcP256) {
@@ -98,7 +91,7 @@ TEST_F(RobustnessTest, RacingCreationsOfOneNameLetExactlyOneWin) {
 // Ways to stall: connect and say nothing; stop inside the frame prefix; stop
 // inside the record.
 TEST_F(RobustnessTest, StalledClientsAreDroppedWhileOthersAreServed) {
-    start({"--timeout-ms", "3000"});
+    start({"--request-timeout-ms", "3000"});
     net::UniqueSocket silent = connect_loopback(server_->port());
     ASSERT_TRUE(silent.valid());
     auto half_prefix = TlsTestConnection::open(server_->port(), server_->client());
@@ -137,7 +130,7 @@ TEST_F(RobustnessTest, StalledClientsAreDroppedWhileOthersAreServed) {
 }
 
 TEST_F(RobustnessTest, ConnectionsBeyondTheWorkersAndTheQueueAreClosedAtOnce) {
-    start({"--workers", "1", "--queue", "1", "--timeout-ms", "2000"});
+    start({"--workers", "1", "--queue", "1", "--request-timeout-ms", "2000"});
     // A finished handshake shows that the one worker has taken this connection.
     auto busy_worker = TlsTestConnection::open(server_->port(), server_->client());
     ASSERT_TRUE(busy_worker);

@@ -16,6 +16,9 @@ RunningServer::RunningServer(std::vector<std::string> extra_arguments, KeyType k
     std::vector<std::string> arguments{
         "--listen", "127.0.0.1:0", "--db", db_path_, "--cert", identity.cert_der, "--key",
         identity.key_pem, "--hash-cost", "min", "--timeout-ms", "10000",
+        // Sanitizer builds handshake slowly: the tests of the short request
+        // limit set their own.
+        "--request-timeout-ms", "10000",
         // Every test client comes from loopback: the tests of the cap set their own.
         "--max-connections-per-address", "1024"};
     arguments.insert(arguments.end(), extra_arguments.begin(), extra_arguments.end());

@@ -62,6 +62,12 @@ net::UniqueSocket connect_loopback(std::uint16_t port, std::uint32_t source_addr
     return socket;
 }
 
+bool still_open(int socket) {
+    unsigned char byte;
+    return ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 &&
+           (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
 std::optional<protocol::Bytes> read_until_closed(int socket) {
     protocol::Bytes received;
     unsigned char buffer[4096];

@@ -34,6 +34,9 @@ struct TlsClientConfig {
 // A loopback TCP connection to `port` with 20 s send and receive limits.
 net::UniqueSocket connect_loopback(std::uint16_t port, std::uint32_t source_address = 0x7F000001);
 
+// Neither data nor the end of the stream has arrived on `socket` yet.
+bool still_open(int socket);
+
 // Reads until the peer ends the connection; the bytes that came, or nothing
 // if the connection was still open after 20 s.
 std::optional<protocol::Bytes> read_until_closed(int socket);
