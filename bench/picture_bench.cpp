@@ -1,8 +1,11 @@
-// The tile pictures as the launcher page's first frame turns them into
-// pixels: two PNGs decoded and two SVG drawings rasterised at their own size.
-// (The upload into textures is part of the real-window start-up figures.)
+// The tile pictures as the start-up worker turns them into pixels: two PNGs
+// decoded and two SVG drawings rasterised at their own size, then the mipmap
+// levels of the smoothed ones, in one pass and (for comparison) one level at
+// a time. (The upload into textures is part of the real-window start-up
+// figures.)
 #include <benchmark/benchmark.h>
 
+#include "images/mipmaps.hpp"
 #include "launcher/tile_texture.hpp"
 
 namespace {
@@ -22,6 +25,38 @@ BENCHMARK_CAPTURE(decode, norvel_png, &NORVEL_PNG)->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(decode, aworld_png, &AWORLD_PNG)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decode, emblem_svg, &EMBLEM_SVG)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decode, qorra2_svg, &QORRA2_SVG)->Unit(benchmark::kMillisecond);
+
+void mipmaps(benchmark::State& state, const TileImage* image) {
+    const auto pixels = decode_tile_image(*image);
+    if (!pixels) {
+        state.SkipWithError("the picture does not decode");
+        return;
+    }
+    for (auto _ : state) {
+        auto levels = mipmap_chain(*pixels);
+        benchmark::DoNotOptimize(levels.data());
+    }
+}
+
+void mipmaps_level_by_level(benchmark::State& state, const TileImage* image) {
+    const auto pixels = decode_tile_image(*image);
+    if (!pixels) {
+        state.SkipWithError("the picture does not decode");
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<RgbaImage> levels;
+        for (const RgbaImage* above = &*pixels; above->width > 1 || above->height > 1;
+             above = &levels.back())
+            levels.push_back(half_size(*above));
+        benchmark::DoNotOptimize(levels.data());
+    }
+}
+
+BENCHMARK_CAPTURE(mipmaps, aworld_png, &AWORLD_PNG)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(mipmaps, emblem_svg, &EMBLEM_SVG)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(mipmaps, qorra2_svg, &QORRA2_SVG)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(mipmaps_level_by_level, qorra2_svg, &QORRA2_SVG)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -121,10 +121,14 @@ def table(results, settings):
 
     out.extend(store_rows(results["stores"]))
 
+    picture_rows = {"decode": "Tile picture to pixels, on the start-up worker",
+                    "mipmaps": "Mipmap levels of a tile picture, in one pass",
+                    "mipmaps_level_by_level": "Mipmap levels of a tile picture, one level at a "
+                                              "time (the former way, for comparison)"}
     for name, b in results["pictures"].items():
-        out.append(row(f"Tile picture to pixels, in the first launcher frame: "
-                       f"{name.split('/')[-1]}", f"{b['cpu_time']:.2f} {b['time_unit']} CPU",
-                       "—", "—"))
+        kind, picture = name.split("/")[0], name.split("/")[-1]
+        out.append(row(f"{picture_rows.get(kind, kind)}: {picture}",
+                       f"{b['cpu_time']:.2f} {b['time_unit']} CPU", "—", "—"))
     for name, b in results["protocol"].items():
         out.append(row(f"Protocol record: {name}", f"{b['real_time']:.0f} ns", "—", "—"))
     return "\n".join(out)
