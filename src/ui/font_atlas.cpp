@@ -49,12 +49,18 @@ std::vector<unsigned char> read_font_face(const SystemFontFace& face) {
     return bytes;
 }
 
+// The atlas reads the font's bytes where they are instead of copying them
+// for every size: they outlive the build (built-in data, or a file that
+// build_font_atlas holds until it ends), and the atlas, never their owner,
+// leaves them alone when it clears its input data after the build.
 ImFont* add_from_memory(ImFontAtlas& atlas, std::span<const unsigned char> bytes, float pixels,
                         ImFontConfig config, const ImWchar* ranges) {
-    // Not owned: the atlas copies the bytes, and frees its copy once built.
-    config.FontDataOwnedByAtlas = false;
-    return atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()),
-                                      static_cast<int>(bytes.size()), pixels, &config, ranges);
+    config.FontDataOwnedByAtlas = true;  // taken as it is, not copied ...
+    ImFont* font =
+        atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()),
+                                   static_cast<int>(bytes.size()), pixels, &config, ranges);
+    atlas.ConfigData.back().FontDataOwnedByAtlas = false;  // ... and never freed by the atlas
+    return font;
 }
 
 }  // namespace
@@ -111,7 +117,7 @@ std::vector<LoadedFont> build_font_atlas(ImFontAtlas& atlas, const FontPlan& pla
         built_in.system_faces.clear();
         return build_font_atlas(atlas, built_in);
     }
-    // The atlas keeps a copy of every font file per size; the glyphs are made now.
+    // The glyphs are made: the atlas lets go of the font files it was reading.
     atlas.ClearInputData();
     // The renderer uploads the RGBA form; making it here keeps that work off
     // the thread that draws when this runs on a worker.
