@@ -1,12 +1,13 @@
-// The tile pictures as the start-up worker turns them into pixels: two PNGs
-// decoded and two SVG drawings rasterised at their own size, then the mipmap
+// The start-up worker's work: the tile pictures turned into pixels (two PNGs
+// decoded and two SVG drawings rasterised at their own size), the mipmap
 // levels of the smoothed ones, in one pass and (for comparison) one level at
-// a time. (The upload into textures is part of the real-window start-up
-// figures.)
+// a time, and the font atlas. (The upload into textures is part of the
+// real-window start-up figures.)
 #include <benchmark/benchmark.h>
 
 #include "images/mipmaps.hpp"
 #include "launcher/tile_texture.hpp"
+#include "ui/fonts.hpp"
 
 namespace {
 
@@ -53,6 +54,14 @@ void mipmaps_level_by_level(benchmark::State& state, const TileImage* image) {
     }
 }
 
+void font_atlas(benchmark::State& state) {
+    for (auto _ : state) {
+        ui::PreparedFonts fonts = ui::prepare_fonts(1.f);
+        benchmark::DoNotOptimize(fonts.atlas());
+    }
+}
+
+BENCHMARK(font_atlas)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(mipmaps, aworld_png, &AWORLD_PNG)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(mipmaps, emblem_svg, &EMBLEM_SVG)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(mipmaps, qorra2_svg, &QORRA2_SVG)->Unit(benchmark::kMillisecond);

@@ -124,10 +124,13 @@ def table(results, settings):
     picture_rows = {"decode": "Tile picture to pixels, on the start-up worker",
                     "mipmaps": "Mipmap levels of a tile picture, in one pass",
                     "mipmaps_level_by_level": "Mipmap levels of a tile picture, one level at a "
-                                              "time (the former way, for comparison)"}
+                                              "time (the former way, for comparison)",
+                    "font_atlas": "Font atlas (Noto Sans at 9 sizes, Symbola's arrows), on the "
+                                  "start-up worker"}
     for name, b in results["pictures"].items():
         kind, picture = name.split("/")[0], name.split("/")[-1]
-        out.append(row(f"{picture_rows.get(kind, kind)}: {picture}",
+        label = picture_rows.get(kind, kind) + (f": {picture}" if "/" in name else "")
+        out.append(row(label,
                        f"{b['cpu_time']:.2f} {b['time_unit']} CPU", "—", "—"))
     for name, b in results["protocol"].items():
         out.append(row(f"Protocol record: {name}", f"{b['real_time']:.0f} ns", "—", "—"))
