@@ -183,7 +183,8 @@ TEST_F(RobustnessTest, OneAddressCannotHoldMoreThanItsShareOfConnections) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->message, "Account created");
     for (const auto& socket : idle) EXPECT_TRUE(still_open(socket.get()));
-    EXPECT_NE(server_->process().log().find("peer=127.0.0.2:"), std::string::npos);
+    // The log line follows the reply.
+    EXPECT_TRUE(server_->process().wait_for_log("peer=127.0.0.2:")) << server_->process().log();
 }
 
 std::optional<long> peak_resident_kib(pid_t pid) {
