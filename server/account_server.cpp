@@ -24,6 +24,7 @@
 #include "server/connection_queue.hpp"
 #include "server/password_hasher.hpp"
 #include "server/request_log.hpp"
+#include "server/throttle.hpp"
 #include "server/tls_identity.hpp"
 #include "server/tls_server_context.hpp"
 
@@ -171,7 +172,8 @@ int run_account_server(const ServerOptions& options) {
     PasswordHasher hasher(
         options.hash_cost,
         std::min<std::ptrdiff_t>(cores, static_cast<std::ptrdiff_t>(options.workers)));
-    AccountService service(*store, hasher);
+    Throttle throttle(*store, options.throttle);
+    AccountService service(*store, hasher, throttle);
     TlsIdentity identity(std::move(tls));
     const ConnectionSettings settings{&identity, &service, options.request_timeout,
                                       options.reply_timeout};

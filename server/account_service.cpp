@@ -14,6 +14,19 @@ ServiceReply server_error() {
     return refused(SERVER_ERROR_MESSAGE, "storage-error");
 }
 
+// The answer to a request that the throttle stops, or nothing when it may go on.
+std::optional<ServiceReply> unless_go(ThrottleVerdict verdict, std::string_view outcome) {
+    switch (verdict) {
+        case ThrottleVerdict::Go:
+            return std::nullopt;
+        case ThrottleVerdict::Throttled:
+            return refused(TOO_MANY_ATTEMPTS_MESSAGE, outcome);
+        case ThrottleVerdict::StoreFailed:
+            break;
+    }
+    return server_error();
+}
+
 std::optional<std::string_view> check_new_password(std::string_view password) {
     if (auto message = validate_password(password)) return message;
     if (password.size() > MAX_PASSWORD_BYTES) return PASSWORD_TOO_LONG_MESSAGE;
@@ -35,10 +48,16 @@ std::optional<std::string_view> check_username_spacing(std::string_view username
     return std::nullopt;
 }
 
-AccountService::AccountService(AccountStore& store, PasswordHasher& hasher)
-    : store_(store), hasher_(hasher), stand_in_hash_(hasher.hash(random_password()).value_or("")) {}
+AccountService::AccountService(AccountStore& store, PasswordHasher& hasher, Throttle& throttle)
+    : store_(store),
+      hasher_(hasher),
+      throttle_(throttle),
+      stand_in_hash_(hasher.hash(random_password()).value_or("")) {}
 
-ServiceReply AccountService::handle(const protocol::DecodedRequest& request) {
+ServiceReply AccountService::handle(const protocol::DecodedRequest& request,
+                                    std::string_view client_address) {
+    if (auto refusal = unless_go(throttle_.admit_request(client_address), "throttled-address"))
+        return *refusal;
     return request.kind == protocol::DecodedRequest::Kind::CreateAccount
                ? create_account(request.create)
                : change_password(request.change);
@@ -76,6 +95,11 @@ ServiceReply AccountService::change_password(const protocol::ChangePasswordReque
     if (auto message = validate_username(request.username)) return refused(*message, "rule");
     if (auto message = check_new_password(request.new_password)) return refused(*message, "rule");
 
+    // Known and unknown names are throttled alike, so the lock does not
+    // tell which names exist either.
+    if (auto refusal = unless_go(throttle_.admit_attempt(request.username), "throttled-account"))
+        return *refusal;
+
     // An unknown user and a wrong password get the same answer, after the
     // same work.
     const auto lookup = store_.find(request.username);
@@ -91,6 +115,7 @@ ServiceReply AccountService::change_password(const protocol::ChangePasswordReque
     if (!hash) return refused(SERVER_ERROR_MESSAGE, "hash-error");
     switch (store_.replace_hash(lookup.account.id, lookup.account.password_hash, *hash)) {
         case AccountStore::Status::Done:
+            throttle_.succeeded(request.username);
             return {true, PASSWORD_CHANGED_MESSAGE, "changed"};
         // Another change won the race: the old password given here is no longer valid.
         case AccountStore::Status::Stale:

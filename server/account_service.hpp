@@ -9,6 +9,7 @@
 #include "protocol/protocol.hpp"
 #include "server/account_store.hpp"
 #include "server/password_hasher.hpp"
+#include "server/throttle.hpp"
 
 inline constexpr std::string_view ACCOUNT_CREATED_MESSAGE = "Account created";
 inline constexpr std::string_view PASSWORD_CHANGED_MESSAGE = "Password changed";
@@ -19,6 +20,8 @@ inline constexpr std::string_view REQUEST_TOO_LARGE_MESSAGE = "Request too large
 inline constexpr std::string_view SERVER_ERROR_MESSAGE = "Server error, please try again later";
 inline constexpr std::string_view PASSWORD_TOO_LONG_MESSAGE =
     "Password must be at most 1024 characters";
+inline constexpr std::string_view TOO_MANY_ATTEMPTS_MESSAGE =
+    "Too many attempts, please try again later";
 inline constexpr std::string_view USERNAME_SPACES_MESSAGE =
     "Username may not begin or end with a space or hold two spaces in a row";
 
@@ -44,15 +47,18 @@ class AccountService {
   public:
     // Makes the stand-in hash that unknown names are verified against (one
     // hash at the configured cost).
-    AccountService(AccountStore& store, PasswordHasher& hasher);
+    AccountService(AccountStore& store, PasswordHasher& hasher, Throttle& throttle);
 
-    ServiceReply handle(const protocol::DecodedRequest& request);
+    // `client_address` is the peer's address without its port: the key of
+    // the per-address request limit.
+    ServiceReply handle(const protocol::DecodedRequest& request, std::string_view client_address);
     ServiceReply create_account(const protocol::CreateAccountRequest& request);
     ServiceReply change_password(const protocol::ChangePasswordRequest& request);
 
   private:
     AccountStore& store_;
     PasswordHasher& hasher_;
+    Throttle& throttle_;
     // An unknown name costs one verification too, so that the time of the
     // answer does not tell which names exist.
     std::string stand_in_hash_;

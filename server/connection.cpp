@@ -9,6 +9,7 @@
 
 #include "net/sockets.hpp"
 #include "protocol/protocol.hpp"
+#include "server/address_limit.hpp"
 #include "server/request_log.hpp"
 #include "server/tls_stream.hpp"
 
@@ -88,7 +89,7 @@ ExchangeResult exchange(const AcceptedConnection& connection, const ConnectionSe
         return {"unknown", send_reply(stream, false, INVALID_REQUEST_MESSAGE, "invalid-request",
                                       settings.reply_timeout)};
 
-    const ServiceReply reply = settings.service->handle(*request);
+    const ServiceReply reply = settings.service->handle(*request, peer_address(connection.peer));
     return {kind_name(request->kind), send_reply(stream, reply.success, reply.message,
                                                  reply.outcome, settings.reply_timeout)};
 }

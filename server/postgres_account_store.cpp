@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "server/postgres_attempts.hpp"
 #include "server/postgres_schema.hpp"
 
 namespace {
@@ -89,4 +90,19 @@ AccountStore::Status PostgresAccountStore::replace_hash(std::int64_t id,
         PgParams().text(new_hash).bigint(id).text(expected_hash));
     if (!pg_succeeded(result.get())) return Status::Failed;
     return std::string_view(PQcmdTuples(result.get())) == "1" ? Status::Done : Status::Stale;
+}
+
+AccountStore::AttemptCheck PostgresAccountStore::try_attempt(
+    const AttemptWindow& window, const std::function<bool(const Attempts&)>& admit) {
+    std::string error;
+    const auto lease = pool_.acquire(error);
+    if (!lease) return {};
+    return pg_try_attempt(lease.get(), window, admit);
+}
+
+AccountStore::Status PostgresAccountStore::clear_attempts(AttemptKind kind, std::string_view key) {
+    std::string error;
+    const auto lease = pool_.acquire(error);
+    if (!lease) return Status::Failed;
+    return pg_clear_attempts(lease.get(), kind, key);
 }

@@ -20,6 +20,9 @@ class PostgresAccountStore final : public AccountStore {
     Lookup find(std::string_view username) override;
     Status replace_hash(std::int64_t id, std::string_view expected_hash,
                         std::string_view new_hash) override;
+    AttemptCheck try_attempt(const AttemptWindow& window,
+                             const std::function<bool(const Attempts&)>& admit) override;
+    Status clear_attempts(AttemptKind kind, std::string_view key) override;
 
   private:
     explicit PostgresAccountStore(const std::string& uri);

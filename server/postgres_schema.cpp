@@ -14,7 +14,7 @@ namespace {
 // SQLite store's NOCASE collation compares them: lower() under the "C"
 // collation folds A-Z only, whatever the database's locale, so "É" and "é"
 // stay two names in both stores.
-constexpr std::array<const char*, 1> kMigrations{
+constexpr std::array<const char*, 2> kMigrations{
     R"sql(
 CREATE TABLE accounts (
     id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
@@ -22,6 +22,17 @@ CREATE TABLE accounts (
     password_hash text NOT NULL
 );
 CREATE UNIQUE INDEX accounts_username_nocase ON accounts (lower(username COLLATE "C"));
+)sql",
+    // The throttling state: attempts per account name and per client address.
+    R"sql(
+CREATE TABLE throttle_attempts (
+    id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    kind smallint NOT NULL,
+    key text NOT NULL,
+    at_ms bigint NOT NULL
+);
+CREATE INDEX throttle_attempts_by_key ON throttle_attempts (kind, key, at_ms);
+CREATE INDEX throttle_attempts_by_age ON throttle_attempts (kind, at_ms);
 )sql",
 };
 

@@ -54,6 +54,9 @@ struct Parser {
     std::string hash_cost = "interactive";
     unsigned long request_timeout_ms = 3'000;
     unsigned long reply_timeout_ms = 10'000;
+    unsigned long failure_window_s = 900;
+    unsigned long first_lock_s = 15;
+    unsigned long longest_lock_s = 900;
 
     explicit Parser(ServerOptions& options) : listen(options.listen_text) {
         app.set_version_flag("--version", version_text(), "show the version and exit");
@@ -132,6 +135,34 @@ struct Parser {
                        "player comes from the proxy's address")
             ->type_name("N")
             ->check(number_from(1, 65536));
+        add_throttle_options(options.throttle);
+    }
+
+    void add_throttle_options(ThrottleLimits& limits) {
+        app.add_option("--requests-per-address", limits.requests_per_address_per_minute,
+                       "requests one client address may make a minute\n"
+                       "(default 30; 0: no limit); beyond that it is told\n"
+                       "\"Too many attempts\". Raise it or set 0 behind a proxy")
+            ->type_name("N")
+            ->check(number_from(0, 1'000'000));
+        app.add_option("--lock-after-failures", limits.failures_before_lock,
+                       "failed password changes of one name within the\n"
+                       "failure window that lock it (default 5; 0: never)")
+            ->type_name("N")
+            ->check(number_from(0, 1000));
+        app.add_option("--failure-window-s", failure_window_s,
+                       "how long a failure counts, in seconds (default 900)")
+            ->type_name("S")
+            ->check(number_from(1, 86'400));
+        app.add_option("--first-lock-s", first_lock_s,
+                       "the first lock, in seconds (default 15); each\n"
+                       "further failure doubles it")
+            ->type_name("S")
+            ->check(number_from(1, 86'400));
+        app.add_option("--longest-lock-s", longest_lock_s,
+                       "the longest lock, in seconds (default 900)")
+            ->type_name("S")
+            ->check(number_from(1, 86'400));
     }
 };
 
@@ -175,6 +206,9 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     result.options.hash_cost = *parse_hash_cost(parser.hash_cost);
     result.options.request_timeout = std::chrono::milliseconds(parser.request_timeout_ms);
     result.options.reply_timeout = std::chrono::milliseconds(parser.reply_timeout_ms);
+    result.options.throttle.failure_window = std::chrono::seconds(parser.failure_window_s);
+    result.options.throttle.first_lock = std::chrono::seconds(parser.first_lock_s);
+    result.options.throttle.longest_lock = std::chrono::seconds(parser.longest_lock_s);
     result.action = CommandLine::Action::Run;
     return result;
 }

@@ -7,6 +7,7 @@
 
 #include "net/socket_address.hpp"
 #include "server/password_hasher.hpp"
+#include "server/throttle.hpp"
 
 struct ServerOptions {
     std::string listen_text = "127.0.0.1:6678";
@@ -22,6 +23,7 @@ struct ServerOptions {
     unsigned workers = 16;                            // connections served at once
     unsigned queue = 64;                              // accepted connections waiting for a worker
     unsigned max_connections_per_address = 8;         // open at once from one client address
+    ThrottleLimits throttle;
 };
 
 struct CommandLine {

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include "server/private_files.hpp"
+#include "server/sqlite_attempts.hpp"
+#include "server/sqlite_statement.hpp"
 
 namespace {
 
@@ -15,32 +17,6 @@ CREATE TABLE IF NOT EXISTS accounts (
     password_hash TEXT NOT NULL
 );
 )sql";
-
-// One prepared statement, finalised when dropped.
-class Statement {
-  public:
-    Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool ok() const { return stmt_ != nullptr; }
-    sqlite3_stmt* get() const { return stmt_; }
-
-    bool bind(int index, std::string_view text) {
-        return sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT,
-                                   SQLITE_UTF8) == SQLITE_OK;
-    }
-    bool bind(int index, std::int64_t value) {
-        return sqlite3_bind_int64(stmt_, index, value) == SQLITE_OK;
-    }
-    int step() { return sqlite3_step(stmt_); }
-
-  private:
-    sqlite3_stmt* stmt_ = nullptr;
-};
 
 }  // namespace
 
@@ -63,7 +39,11 @@ std::unique_ptr<SqliteAccountStore> SqliteAccountStore::open(const std::string& 
         sqlite3_close(db);
         return nullptr;
     }
-    Statement mode(db, "PRAGMA journal_mode");
+    if (!create_sqlite_attempt_tables(db, error)) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    SqliteStatement mode(db, "PRAGMA journal_mode");
     const bool wal =
         mode.ok() && mode.step() == SQLITE_ROW &&
         sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0)), "wal") ==
@@ -83,7 +63,7 @@ SqliteAccountStore::~SqliteAccountStore() {
 
 AccountStore::Status SqliteAccountStore::find_name(std::string_view username) {
     std::lock_guard lock(mutex_);
-    Statement stmt(db_, "SELECT 1 FROM accounts WHERE username = ?1");
+    SqliteStatement stmt(db_, "SELECT 1 FROM accounts WHERE username = ?1");
     if (!stmt.ok() || !stmt.bind(1, username)) return Status::Failed;
     switch (stmt.step()) {
         case SQLITE_ROW:
@@ -98,7 +78,7 @@ AccountStore::Status SqliteAccountStore::find_name(std::string_view username) {
 AccountStore::Status SqliteAccountStore::insert(std::string_view username,
                                                 std::string_view password_hash) {
     std::lock_guard lock(mutex_);
-    Statement stmt(db_, "INSERT INTO accounts (username, password_hash) VALUES (?1, ?2)");
+    SqliteStatement stmt(db_, "INSERT INTO accounts (username, password_hash) VALUES (?1, ?2)");
     if (!stmt.ok() || !stmt.bind(1, username) || !stmt.bind(2, password_hash))
         return Status::Failed;
     const int result = stmt.step();
@@ -109,7 +89,7 @@ AccountStore::Status SqliteAccountStore::insert(std::string_view username,
 
 AccountStore::Lookup SqliteAccountStore::find(std::string_view username) {
     std::lock_guard lock(mutex_);
-    Statement stmt(db_, "SELECT id, password_hash FROM accounts WHERE username = ?1");
+    SqliteStatement stmt(db_, "SELECT id, password_hash FROM accounts WHERE username = ?1");
     Lookup lookup;
     if (!stmt.ok() || !stmt.bind(1, username)) return lookup;
     const int result = stmt.step();
@@ -129,10 +109,21 @@ AccountStore::Status SqliteAccountStore::replace_hash(std::int64_t id,
                                                       std::string_view expected_hash,
                                                       std::string_view new_hash) {
     std::lock_guard lock(mutex_);
-    Statement stmt(db_,
-                   "UPDATE accounts SET password_hash = ?1 WHERE id = ?2 AND password_hash = ?3");
+    SqliteStatement stmt(
+        db_, "UPDATE accounts SET password_hash = ?1 WHERE id = ?2 AND password_hash = ?3");
     if (!stmt.ok() || !stmt.bind(1, new_hash) || !stmt.bind(2, id) || !stmt.bind(3, expected_hash))
         return Status::Failed;
     if (stmt.step() != SQLITE_DONE) return Status::Failed;
     return sqlite3_changes(db_) == 1 ? Status::Done : Status::Stale;
+}
+
+AccountStore::AttemptCheck SqliteAccountStore::try_attempt(
+    const AttemptWindow& window, const std::function<bool(const Attempts&)>& admit) {
+    std::lock_guard lock(mutex_);
+    return sqlite_try_attempt(db_, window, admit);
+}
+
+AccountStore::Status SqliteAccountStore::clear_attempts(AttemptKind kind, std::string_view key) {
+    std::lock_guard lock(mutex_);
+    return sqlite_clear_attempts(db_, kind, key);
 }

@@ -164,9 +164,10 @@ class Xvfb:
 class AccountServer:
     """The reference server on an ephemeral loopback port with a fresh database."""
 
-    def __init__(self, binary, source_dir, hash_cost, db_dir, db=None):
+    def __init__(self, binary, source_dir, hash_cost, db_dir, db=None, extra_arguments=()):
         """`db`: the store location for --db (a postgresql:// URI); by
-        default a fresh SQLite file in `db_dir`."""
+        default a fresh SQLite file in `db_dir`. `extra_arguments` come last
+        and so override the defaults."""
         self.db_dir = tempfile.mkdtemp(prefix="zelquin-bench-db-", dir=db_dir)
         self.log_path = os.path.join(self.db_dir, "server.log")
         with open(self.log_path, "wb") as log:
@@ -177,7 +178,8 @@ class AccountServer:
                  "--key", os.path.join(source_dir, "assets/dev_server_key.pem"),
                  "--hash-cost", hash_cost,
                  # Every benchmark client comes from 127.0.0.1.
-                 "--max-connections-per-address", "1024"],
+                 "--max-connections-per-address", "1024", "--requests-per-address", "0",
+                 *extra_arguments],
                 stdout=subprocess.DEVNULL, stderr=log)
         self.pid = self.child.pid
         deadline = time.monotonic() + 20

@@ -1,11 +1,9 @@
 // Account requests end to end: the built server, a TLS client and the
 // database the server writes.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "server/account_store.hpp"
 #include "server/password_hasher.hpp"
@@ -239,20 +237,6 @@ TEST_F(AccountRequestsTest, AccountsFromBeforeTheLimitsCanStillChangeTheirPasswo
     }
     EXPECT_EQ(change(" Old  Name ", "old pass", "new pass"), changed);
     EXPECT_EQ(change("Old Long", old_longest, std::string(1024, 'n')), changed);
-}
-
-// The server's CPU time so far (user + system), from /proc.
-std::optional<double> cpu_seconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto after_name = text.rfind(')');
-    if (after_name == std::string::npos) return std::nullopt;
-    std::istringstream fields(text.substr(after_name + 2));
-    std::string field;
-    double ticks = 0;
-    for (int index = 3; fields >> field && index <= 15; ++index)
-        if (index >= 14) ticks += std::stod(field);  // utime, stime
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // At the real hashing cost, an unknown name must cost the server as much

@@ -1,6 +1,7 @@
 #include "server/account_store.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -160,6 +161,120 @@ TEST_P(AccountStoreTest, OneOfManyRacingInsertsOfANameWins) {
     EXPECT_EQ(accounts().size(), 1u);
 }
 
+using Kind = AccountStore::AttemptKind;
+
+constexpr std::int64_t kT0 = 1'800'000'000'000;  // a time in 2027, in ms
+constexpr std::int64_t kMinute = 60'000;
+
+struct Seen {
+    std::int64_t count;
+    std::int64_t latest_ms;
+    bool recorded;
+    bool operator==(const Seen&) const = default;
+};
+
+void PrintTo(const Seen& s, std::ostream* os) {
+    *os << "{count " << s.count << ", latest " << s.latest_ms << (s.recorded ? ", recorded}" : "}");
+}
+
+// One attempt at `now` in a window of `length` ms, recorded while fewer than
+// `limit` attempts are in the window; what the store counted, or nothing
+// when it failed.
+std::optional<Seen> attempt(AccountStore& store, Kind kind, std::string_view key, std::int64_t now,
+                            std::int64_t limit = 1000, std::int64_t length = kMinute) {
+    const auto check =
+        store.try_attempt({kind, key, now, now - length + 1},
+                          [limit](const AccountStore::Attempts& a) { return a.count < limit; });
+    if (check.status != Status::Done) return std::nullopt;
+    return Seen{check.before.count, check.before.latest_ms, check.recorded};
+}
+
+TEST_P(AccountStoreTest, CountsAttemptsPerKindAndKeyWithinTheWindow) {
+    AccountStore& s = *store_;
+    EXPECT_EQ(attempt(s, Kind::Account, "alice", kT0), (Seen{0, 0, true}));
+    EXPECT_EQ(attempt(s, Kind::Account, "alice", kT0 + 10), (Seen{1, kT0, true}));
+    // Kinds and keys are apart; keys are compared exactly (the caller folds case).
+    EXPECT_EQ(attempt(s, Kind::Address, "alice", kT0 + 20), (Seen{0, 0, true}));
+    EXPECT_EQ(attempt(s, Kind::Account, "ALICE", kT0 + 30), (Seen{0, 0, true}));
+    EXPECT_EQ(attempt(s, Kind::Account, "alice'--", kT0 + 30), (Seen{0, 0, true}));
+    // Refused by the caller: counted, not recorded.
+    EXPECT_EQ(attempt(s, Kind::Account, "alice", kT0 + 40, 2), (Seen{2, kT0 + 10, false}));
+    EXPECT_EQ(attempt(s, Kind::Account, "alice", kT0 + 50, 2), (Seen{2, kT0 + 10, false}));
+    // A minute after the first attempt, only the second one is in the window.
+    EXPECT_EQ(attempt(s, Kind::Account, "alice", kT0 + kMinute), (Seen{1, kT0 + 10, true}));
+    EXPECT_EQ(attempt(s, Kind::Account, "alice", kT0 + kMinute + 10, 1000, 1), (Seen{0, 0, true}));
+}
+
+TEST_P(AccountStoreTest, ClearingForgetsOneKeyOfOneKindOnly) {
+    AccountStore& s = *store_;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(attempt(s, Kind::Account, "bob", kT0 + i));
+        ASSERT_TRUE(attempt(s, Kind::Account, "carol", kT0 + i));
+        ASSERT_TRUE(attempt(s, Kind::Address, "bob", kT0 + i));
+    }
+    EXPECT_EQ(s.clear_attempts(Kind::Account, "bob"), Status::Done);
+    EXPECT_EQ(attempt(s, Kind::Account, "bob", kT0 + 5), (Seen{0, 0, true}));
+    EXPECT_EQ(attempt(s, Kind::Account, "carol", kT0 + 5), (Seen{3, kT0 + 2, true}));
+    EXPECT_EQ(attempt(s, Kind::Address, "bob", kT0 + 5), (Seen{3, kT0 + 2, true}));
+    EXPECT_EQ(s.clear_attempts(Kind::Account, "nobody"), Status::Done);
+}
+
+TEST_P(AccountStoreTest, ForgetsAttemptsOnceTheyAreOutOfTheirWindow) {
+    AccountStore& s = *store_;
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(attempt(s, Kind::Address, "192.0.2." + std::to_string(i), kT0 + i));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(attempt(s, Kind::Account, "dave", kT0 + i));
+    EXPECT_EQ(count_attempt_rows(location_), 103);
+    // Later attempts sweep out what no window counts any more, a batch at a
+    // time, and only of their own kind (whose windows may differ).
+    const std::int64_t later = kT0 + 2 * kMinute;
+    ASSERT_TRUE(attempt(s, Kind::Address, "198.51.100.1", later));
+    EXPECT_LT(count_attempt_rows(location_).value_or(1000), 103);
+    ASSERT_TRUE(attempt(s, Kind::Address, "198.51.100.1", later + 1));
+    EXPECT_EQ(count_attempt_rows(location_), 2 + 3);
+    ASSERT_TRUE(attempt(s, Kind::Account, "erin", later));
+    EXPECT_EQ(count_attempt_rows(location_), 2 + 1);
+}
+
+TEST_P(AccountStoreTest, AttemptsOutliveTheStoreAndAreSharedWithAnother) {
+    ASSERT_TRUE(attempt(*store_, Kind::Account, "frank", kT0));
+    store_.reset();
+    store_ = AccountStore::open(location_, error_);
+    ASSERT_TRUE(store_) << error_;
+    auto other = AccountStore::open(location_, error_);
+    ASSERT_TRUE(other) << error_;
+    EXPECT_EQ(attempt(*store_, Kind::Account, "frank", kT0 + 1), (Seen{1, kT0, true}));
+    EXPECT_EQ(attempt(*other, Kind::Account, "frank", kT0 + 2), (Seen{2, kT0 + 1, true}));
+    EXPECT_EQ(other->clear_attempts(Kind::Account, "frank"), Status::Done);
+    EXPECT_EQ(attempt(*store_, Kind::Account, "frank", kT0 + 3), (Seen{0, 0, true}));
+}
+
+TEST_P(AccountStoreTest, ConcurrentAttemptsNeverPassTheLimitTogether) {
+    // Two stores, as two servers on the database; the count and the record
+    // of each attempt must not be split by another one.
+    auto other = AccountStore::open(location_, error_);
+    ASSERT_TRUE(other) << error_;
+    std::atomic<int> recorded{0}, refused{0}, failed{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 24; ++i) {
+        AccountStore& target = i % 2 ? *other : *store_;
+        threads.emplace_back([&, i] {
+            const auto seen = attempt(target, Kind::Account, "guessed", kT0 + i, 5);
+            if (!seen)
+                ++failed;
+            else if (seen->recorded)
+                ++recorded;
+            else
+                ++refused;
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(recorded.load(), 5);
+    EXPECT_EQ(refused.load(), 19);
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(count_attempt_rows(location_), 5);
+}
+
 TEST(SqliteAccountStore, UsesWriteAheadLogging) {
     TempDir dir;
     std::string error;
@@ -221,6 +336,28 @@ TEST(SqliteAccountStore, MakesAnExistingReadableDatabasePrivate) {
     EXPECT_EQ(permissions(dir.path()), 0755u) << "a folder the store did not make is left alone";
 }
 
+TEST(SqliteAccountStore, ADatabaseFromBeforeThrottlingGainsItsTableAndKeepsItsAccounts) {
+    TempDir dir;
+    const auto path = dir.path() / "accounts.db";
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        const char* old_schema =
+            "PRAGMA journal_mode = WAL;"
+            "CREATE TABLE accounts (id INTEGER PRIMARY KEY,"
+            " username TEXT NOT NULL UNIQUE COLLATE NOCASE, password_hash TEXT NOT NULL);"
+            "INSERT INTO accounts (username, password_hash) VALUES ('Old Timer', 'old-hash');";
+        EXPECT_EQ(sqlite3_exec(db, old_schema, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    std::string error;
+    const auto store = AccountStore::open(path, error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(store->find("old timer").account.password_hash, "old-hash");
+    EXPECT_EQ(attempt(*store, Kind::Account, "old timer", kT0), (Seen{0, 0, true}));
+    EXPECT_EQ(attempt(*store, Kind::Account, "old timer", kT0 + 1), (Seen{1, kT0, true}));
+}
+
 class PostgresAccountStoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -242,12 +379,33 @@ TEST_F(PostgresAccountStoreTest, RecordsItsSchemaVersionAndRefusesANewerOne) {
     const auto version = pg_query(uri_, "SELECT version FROM zelquin_schema_version");
     ASSERT_TRUE(version);
     ASSERT_EQ(version->size(), 1u);
-    EXPECT_EQ(version->at(0).at(0), "1");
+    EXPECT_EQ(version->at(0).at(0), "2");
 
     // Written by a later server that this one does not understand.
     ASSERT_TRUE(pg_query(uri_, "UPDATE zelquin_schema_version SET version = version + 1"));
     EXPECT_FALSE(AccountStore::open(uri_, error_));
     EXPECT_NE(error_.find("newer"), std::string::npos) << error_;
+}
+
+TEST_F(PostgresAccountStoreTest, MigratesADatabaseFromBeforeThrottlingAndKeepsItsAccounts) {
+    // Version 1, as the first release of the PostgreSQL store left it.
+    for (const char* sql :
+         {"CREATE TABLE zelquin_schema_version (only_row boolean PRIMARY KEY DEFAULT true"
+          " CHECK (only_row), version integer NOT NULL)",
+          "INSERT INTO zelquin_schema_version (version) VALUES (1)",
+          "CREATE TABLE accounts (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
+          " username text NOT NULL, password_hash text NOT NULL)",
+          "CREATE UNIQUE INDEX accounts_username_nocase ON accounts"
+          " (lower(username COLLATE \"C\"))",
+          "INSERT INTO accounts (username, password_hash) VALUES ('Old Timer', 'old-hash')"})
+        ASSERT_TRUE(pg_query(uri_, sql)) << sql;
+    const auto store = AccountStore::open(uri_, error_);
+    ASSERT_TRUE(store) << error_;
+    EXPECT_EQ(pg_query(uri_, "SELECT version FROM zelquin_schema_version"), (PgRows{{"2"}}));
+    EXPECT_EQ(store->find("OLD TIMER").account.password_hash, "old-hash");
+    EXPECT_EQ(store->insert("old timer", "h"), Status::Taken);
+    EXPECT_EQ(attempt(*store, Kind::Address, "192.0.2.1", kT0), (Seen{0, 0, true}));
+    EXPECT_EQ(attempt(*store, Kind::Address, "192.0.2.1", kT0 + 1), (Seen{1, kT0, true}));
 }
 
 TEST_F(PostgresAccountStoreTest, ServersStartingTogetherOnAnEmptyDatabaseAllSucceed) {
@@ -288,12 +446,16 @@ TEST_F(PostgresAccountStoreTest, FailsWhileTheDatabaseIsDownAndReconnectsAfterwa
         EXPECT_EQ(store->find_name("before"), Status::Failed);
         EXPECT_EQ(store->insert("while down", "h2"), Status::Failed);
         EXPECT_EQ(store->find("before").status, Status::Failed);
+        EXPECT_FALSE(attempt(*store, Kind::Account, "before", kT0));
+        EXPECT_EQ(store->clear_attempts(Kind::Account, "before"), Status::Failed);
         ASSERT_TRUE(cluster_->restart()) << cluster_->server_log();
 
         // The pooled connections died with the old server: they are noticed
         // and replaced before use, so the first request already succeeds.
         EXPECT_EQ(store->find_name("BEFORE"), Status::Done);
         EXPECT_EQ(store->find_name("while down"), Status::Missing);
+        EXPECT_EQ(attempt(*store, Kind::Account, "before", kT0), (Seen{0, 0, true}));
+        EXPECT_EQ(store->clear_attempts(Kind::Account, "before"), Status::Done);
     }
     EXPECT_EQ(store->insert("after", "h3"), Status::Done);
 }

@@ -53,6 +53,28 @@ TEST(CommandLine, DefaultsNeedOnlyTheIdentity) {
     EXPECT_EQ(result.options.reply_timeout, std::chrono::milliseconds(10'000));
     EXPECT_EQ(result.options.cert_path, "c.der");
     EXPECT_EQ(result.options.key_path, "k.pem");
+    const ThrottleLimits& throttle = result.options.throttle;
+    EXPECT_EQ(throttle.requests_per_address_per_minute, 30u);
+    EXPECT_EQ(throttle.failures_before_lock, 5u);
+    EXPECT_EQ(throttle.failure_window, std::chrono::minutes(15));
+    EXPECT_EQ(throttle.first_lock, std::chrono::seconds(15));
+    EXPECT_EQ(throttle.longest_lock, std::chrono::minutes(15));
+}
+
+TEST(CommandLine, TakesTheThrottlingLimits) {
+    const auto result = parse({"--cert", "c", "--key", "k", "--requests-per-address", "0",
+                               "--lock-after-failures=3", "--failure-window-s", "60",
+                               "--first-lock-s", "2", "--longest-lock-s=3600"});
+    ASSERT_EQ(result.action, CommandLine::Action::Run) << result.error;
+    const ThrottleLimits& throttle = result.options.throttle;
+    EXPECT_EQ(throttle.requests_per_address_per_minute, 0u);
+    EXPECT_EQ(throttle.failures_before_lock, 3u);
+    EXPECT_EQ(throttle.failure_window, std::chrono::seconds(60));
+    EXPECT_EQ(throttle.first_lock, std::chrono::seconds(2));
+    EXPECT_EQ(throttle.longest_lock, std::chrono::hours(1));
+    for (const char* option : {"--requests-per-address N", "--lock-after-failures N",
+                               "--failure-window-s S", "--first-lock-s S", "--longest-lock-s S"})
+        EXPECT_NE(usage_text().find(option), std::string::npos) << option;
 }
 
 TEST(CommandLine, TakesEveryOptionInBothSpellings) {
@@ -113,6 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
                        "--request-timeout-ms"},
         BadCommandLine{{"--cert", "c", "--key", "k", "--workers", "-1"}, "--workers"},
         BadCommandLine{{"--cert", "c", "--key", "k", "--queue", "1e3"}, "--queue"},
+        BadCommandLine{{"--cert", "c", "--key", "k", "--requests-per-address", "-1"},
+                       "--requests-per-address"},
+        BadCommandLine{{"--cert", "c", "--key", "k", "--first-lock-s", "0"}, "--first-lock-s"},
+        BadCommandLine{{"--cert", "c", "--key", "k", "--failure-window-s", "1.5"},
+                       "--failure-window-s"},
         BadCommandLine{{"--cert", "c", "--key"}, "wants a value"},
         BadCommandLine{{"--cert", "c", "--key", "k", "--port", "1"}, "--port"},
         BadCommandLine{{"--cert", "c", "--key", "k", "extra"}, "extra"}));

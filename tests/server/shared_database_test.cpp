@@ -96,6 +96,49 @@ TEST(SharedDatabase, WhatOneServerDidTheOtherKnowsAtOnce) {
         EXPECT_EQ(servers.server(s).process().stop(), 0) << servers.server(s).process().log();
 }
 
+// The throttling state is in the database: failures made through one server
+// lock the name on the other, and the limit of an address (here the
+// front's, as every player comes from it) holds across both.
+TEST(SharedDatabase, FailuresThroughOneServerLockTheNameOnTheOther) {
+    ServerGroup servers(2, {"--requests-per-address", "12"});
+    ASSERT_TRUE(servers.started()) << servers.start_log();
+    const auto a = servers.server(0).port(), b = servers.server(1).port();
+    const auto& client = servers.client();
+    const auto message = [](const std::optional<protocol::AccountResponse>& reply) {
+        return reply ? reply->message : "(no reply)";
+    };
+
+    ASSERT_EQ(message(create_account(a, client, "Grace Hopper", "right pass")),
+              ACCOUNT_CREATED_MESSAGE);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(message(change_password(i % 2 ? b : a, client, "grace hopper",
+                                          "wrong " + std::to_string(i), "new pass")),
+                  INVALID_CREDENTIALS_MESSAGE);
+    EXPECT_EQ(message(change_password(b, client, "Grace Hopper", "right pass", "new pass")),
+              TOO_MANY_ATTEMPTS_MESSAGE);
+    EXPECT_EQ(message(change_password(a, client, "GRACE HOPPER", "right pass", "new pass")),
+              TOO_MANY_ATTEMPTS_MESSAGE);
+
+    // Once the lock's time has passed, the right password works on either.
+    ASSERT_TRUE(age_attempts(servers.database_uri(), 15'000));
+    EXPECT_EQ(message(change_password(b, client, "Grace Hopper", "right pass", "new pass")),
+              PASSWORD_CHANGED_MESSAGE);
+
+    // 9 requests so far; 3 more go, through either server, then none.
+    EXPECT_EQ(message(create_account(a, client, "Grace Two", "password")), ACCOUNT_CREATED_MESSAGE);
+    EXPECT_EQ(message(create_account(b, client, "Grace Three", "password")),
+              ACCOUNT_CREATED_MESSAGE);
+    EXPECT_EQ(message(create_account(a, client, "Grace Four", "password")),
+              ACCOUNT_CREATED_MESSAGE);
+    EXPECT_EQ(message(create_account(b, client, "Grace Five", "password")),
+              TOO_MANY_ATTEMPTS_MESSAGE);
+    EXPECT_EQ(message(create_account(a, client, "Grace Five", "password")),
+              TOO_MANY_ATTEMPTS_MESSAGE);
+
+    for (std::size_t s = 0; s < servers.size(); ++s)
+        EXPECT_EQ(servers.server(s).process().stop(), 0) << servers.server(s).process().log();
+}
+
 TEST(SharedDatabase, EveryAcknowledgedCreateSurvivesADatabaseCrashUnderLoad) {
     ServerGroup servers(2);
     ASSERT_TRUE(servers.started()) << servers.start_log();

@@ -9,8 +9,8 @@ namespace {
 
 struct Db {
     sqlite3* handle = nullptr;
-    explicit Db(const std::filesystem::path& path) {
-        if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    explicit Db(const std::filesystem::path& path, int flags = SQLITE_OPEN_READONLY) {
+        if (sqlite3_open_v2(path.c_str(), &handle, flags, nullptr) != SQLITE_OK) {
             sqlite3_close(handle);
             handle = nullptr;
         }
@@ -64,4 +64,30 @@ std::string journal_mode(const std::filesystem::path& db) {
     }
     sqlite3_finalize(stmt);
     return mode;
+}
+
+std::optional<long> count_attempt_rows(const std::string& location) {
+    constexpr const char* sql = "SELECT count(*) FROM throttle_attempts";
+    if (is_postgresql_location(location)) {
+        const auto rows = pg_query(location, sql);
+        if (!rows || rows->size() != 1) return std::nullopt;
+        return std::stol(rows->at(0).at(0));
+    }
+    Db connection(location);
+    sqlite3_stmt* stmt = nullptr;
+    std::optional<long> count;
+    if (connection.handle &&
+        sqlite3_prepare_v2(connection.handle, sql, -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        count = static_cast<long>(sqlite3_column_int64(stmt, 0));
+    sqlite3_finalize(stmt);
+    return count;
+}
+
+bool age_attempts(const std::string& location, long ms) {
+    const std::string sql = "UPDATE throttle_attempts SET at_ms = at_ms - " + std::to_string(ms);
+    if (is_postgresql_location(location)) return pg_query(location, sql).has_value();
+    Db connection(location, SQLITE_OPEN_READWRITE);
+    return connection.handle &&
+           sqlite3_exec(connection.handle, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }

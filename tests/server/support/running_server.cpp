@@ -19,8 +19,8 @@ RunningServer::RunningServer(std::vector<std::string> extra_arguments, KeyType k
         // Sanitizer builds handshake slowly: the tests of the short request
         // limit set their own.
         "--request-timeout-ms", "10000",
-        // Every test client comes from loopback: the tests of the cap set their own.
-        "--max-connections-per-address", "1024"};
+        // Every test client comes from loopback: the tests of the caps set their own.
+        "--max-connections-per-address", "1024", "--requests-per-address", "0"};
     arguments.insert(arguments.end(), extra_arguments.begin(), extra_arguments.end());
     process_ = ServerProcess::start(arguments, &start_log_, inherit_ignored_stop_signals);
 }

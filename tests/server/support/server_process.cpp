@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 extern char** environ;
 
@@ -191,4 +194,17 @@ std::optional<FinishedRun> run_server_to_end(const std::vector<std::string>& arg
     run.exit_status = *decode_status(status);
     if (!ended) return std::nullopt;
     return run;
+}
+
+std::optional<double> cpu_seconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto after_name = text.rfind(')');
+    if (after_name == std::string::npos) return std::nullopt;
+    std::istringstream fields(text.substr(after_name + 2));
+    std::string field;
+    double ticks = 0;
+    for (int index = 3; fields >> field && index <= 15; ++index)
+        if (index >= 14) ticks += std::stod(field);  // utime, stime
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }

@@ -66,3 +66,7 @@ struct FinishedRun {
 std::optional<FinishedRun> run_server_to_end(const std::vector<std::string>& arguments);
 
 std::size_t count_occurrences(std::string_view haystack, std::string_view needle);
+
+// A process's CPU time so far (user + system, all its threads), from /proc;
+// nothing when it cannot be read.
+std::optional<double> cpu_seconds(pid_t pid);

@@ -1,0 +1,108 @@
+// Throttling end to end: the built server over TLS, its database and its log.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "server/account_service.hpp"
+#include "support/account_db.hpp"
+#include "support/running_server.hpp"
+
+namespace {
+
+constexpr std::string_view kInvalid = INVALID_CREDENTIALS_MESSAGE;
+constexpr std::string_view kTooMany = TOO_MANY_ATTEMPTS_MESSAGE;
+
+std::string message_of(const std::optional<protocol::AccountResponse>& reply) {
+    return reply ? reply->message : "(no reply)";
+}
+
+// At the real hashing cost, a wrong password costs one Argon2id verification;
+// once the name is locked, neither a wrong nor a right one costs any. CPU
+// time, not wall time, so a busy machine does not matter. The lock is kept
+// in the database: a restarted server still holds it, and it ends when its
+// time has passed (the test moves the recorded failures into the past
+// instead of waiting).
+TEST(ThrottledRequests, TheSixthWrongPasswordIsRefusedWithoutHashingUntilTheLockEnds) {
+    auto server =
+        std::make_unique<RunningServer>(std::vector<std::string>{"--hash-cost", "interactive"});
+    ASSERT_TRUE(server->started()) << server->start_log();
+    const auto port = server->port();
+    const TlsClientConfig client = server->client();
+    ASSERT_EQ(message_of(create_account(port, client, "Locked Out", "right pass")),
+              ACCOUNT_CREATED_MESSAGE);
+
+    const pid_t pid = server->process().pid();
+    const auto before_failures = cpu_seconds(pid);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(message_of(change_password(port, client, "Locked Out",
+                                             "wrong " + std::to_string(i), "new pass")),
+                  kInvalid)
+            << "failure " << i + 1;
+    const auto after_failures = cpu_seconds(pid);
+    EXPECT_EQ(message_of(change_password(port, client, "Locked Out", "wrong 5", "new pass")),
+              kTooMany);
+    EXPECT_EQ(message_of(change_password(port, client, "LOCKED OUT", "right pass", "new pass")),
+              kTooMany);
+    const auto after_locked = cpu_seconds(pid);
+    ASSERT_TRUE(before_failures && after_failures && after_locked);
+    const double per_verification = (*after_failures - *before_failures) / 5;
+    ASSERT_GT(per_verification, 0.05) << "the interactive cost should take visible CPU time";
+    EXPECT_LT(*after_locked - *after_failures, per_verification / 2)
+        << "two locked requests cost as much as a verification";
+
+    // The log says why, and names no one.
+    const std::string db = server->db_path();
+    const std::string cert = server->cert_path(), key = server->key_path();
+    ASSERT_EQ(server->process().stop(), 0);
+    const std::string log = server->process().log();
+    EXPECT_EQ(count_occurrences(log, "kind=change-password outcome=throttled-account"), 2u) << log;
+    EXPECT_EQ(log.find("Locked Out"), std::string::npos) << log;
+
+    auto restarted = std::make_unique<RunningServer>(
+        std::vector<std::string>{"--db", db, "--cert", cert, "--key", key});
+    ASSERT_TRUE(restarted->started()) << restarted->start_log();
+    EXPECT_EQ(message_of(change_password(restarted->port(), client, "Locked Out", "right pass",
+                                         "new pass")),
+              kTooMany);
+
+    // 15 s later (the first lock) the right password works, and clears the
+    // failures: a wrong one after it is only wrong.
+    ASSERT_TRUE(age_attempts(db, 15'000));
+    EXPECT_EQ(message_of(change_password(restarted->port(), client, "Locked Out", "right pass",
+                                         "new pass")),
+              PASSWORD_CHANGED_MESSAGE);
+    EXPECT_EQ(message_of(change_password(restarted->port(), client, "Locked Out", "wrong 6",
+                                         "other pass")),
+              kInvalid);
+    EXPECT_EQ(restarted->process().stop(), 0);
+}
+
+TEST(ThrottledRequests, AnAddressOverItsRequestLimitIsToldSoWhileOthersAreServed) {
+    RunningServer server({"--requests-per-address", "3"});
+    ASSERT_TRUE(server.started()) << server.start_log();
+    TlsClientConfig first = server.client();
+    TlsClientConfig second = server.client();
+    second.source_address = 0x7F000002;  // 127.0.0.2
+    const auto port = server.port();
+
+    EXPECT_EQ(message_of(create_account(port, first, "First One", "password")),
+              ACCOUNT_CREATED_MESSAGE);
+    EXPECT_EQ(message_of(change_password(port, first, "First One", "wrong", "new pass")), kInvalid);
+    EXPECT_EQ(message_of(create_account(port, first, "First One", "password")),
+              USERNAME_TAKEN_MESSAGE);
+    // Every kind of request counts, and so does the limit for every kind.
+    EXPECT_EQ(message_of(create_account(port, first, "First Two", "password")), kTooMany);
+    EXPECT_EQ(message_of(change_password(port, first, "First One", "password", "new pass")),
+              kTooMany);
+    EXPECT_EQ(message_of(create_account(port, second, "Second One", "password")),
+              ACCOUNT_CREATED_MESSAGE);
+
+    ASSERT_EQ(server.process().stop(), 0);
+    const std::string log = server.process().log();
+    EXPECT_EQ(count_occurrences(log, "outcome=throttled-address peer=127.0.0.1:"), 2u) << log;
+    const auto accounts = read_accounts(server.db_path());
+    ASSERT_TRUE(accounts);
+    EXPECT_EQ(accounts->size(), 2u);
+}
+
+}  // namespace
