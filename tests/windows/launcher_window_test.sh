@@ -3,12 +3,17 @@
 # Launcher" with a 650 × 680 client area; its launcher page looks like the
 # Linux build's (screenshots compared with ImageMagick); and clicking the sync
 # tile starts aworld\zelquin_sync_doreva.exe in the aworld folder with no
-# arguments, with the launcher started from another working directory.
+# arguments, with the launcher started from another working directory and
+# installed in a folder whose name has spaces and non-ASCII letters.
 source "$SOURCE_DIR/tests/windows/wine_lib.sh"
 
 # The installation: the launcher, and beside it "aworld" with a stand-in for
-# the sync tool that records how it was started.
-install="$E2E_TMP/community"
+# the sync tool that records how it was started; in the user's folder, under
+# a name with spaces and letters outside every ANSI code page
+# (C:\users\<user>\Zelquin Ruzevu ÄÖ ß 日本).
+install="$(wine_user_folder)/Zelquin Ruzevu ÄÖ ß 日本"
+rm -rf "$install"
+E2E_CLEANUP+=("rm -rf '$install'")
 mkdir -p "$install/aworld" "$E2E_TMP/elsewhere"
 cp "$WINDOWS_LAUNCHER" "$install/zelquin-launcher.exe"
 cp "$START_RECORDER" "$install/aworld/zelquin_sync_doreva.exe"
@@ -56,7 +61,10 @@ for _ in $(seq 100); do
 done
 [ -s "$record" ] || fail "the sync tool was not started"
 expected="$(windows_path "$install/aworld")|0"
-[ "$(tr -d '\r' <"$record")" = "$expected" ] ||
+[[ "$expected" == 'C:\users\'*'\Zelquin Ruzevu ÄÖ ß 日本\aworld|0' ]] ||
+    fail "the community folder is not where the test meant it: $expected"
+# The working directory and the argument count (then what the stand-in adds).
+[ "$(tr -d '\r' <"$record" | cut -d'|' -f1-2)" = "$expected" ] ||
     fail "the sync tool started as \"$(cat "$record")\", not \"$expected\""
 
 status=0

@@ -17,6 +17,14 @@ E2E_CLEANUP+=("wineserver -k 2>/dev/null")
 # The Windows path of a Linux path.
 windows_path() { winepath -w "$1" 2>/dev/null; }
 
+# The Linux path of the prefix's user folder (C:\users\<user>).
+wine_user_folder() {
+    local folder
+    folder=$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)
+    [ -n "$folder" ] || fail "the prefix has no user folder"
+    echo "$folder"
+}
+
 # start_wine_launcher EXE: starts it under Wine from the current directory
 # and waits for its window; sets WINDOW_ID and LAUNCHER_PID.
 start_wine_launcher() {
