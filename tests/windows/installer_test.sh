@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
-# The installer under Wine, silently (/S /D=…) into a community folder: the
-# launcher, its licences, the
-# Start-menu shortcut and the uninstaller's entry in the user's list of apps;
-# then its uninstaller removes them and leaves the community's files alone.
+# The installer under Wine, silently (/S /D=…) into a community folder whose
+# name has spaces and non-ASCII letters (C:\users\<user>\Zelquin Ruzevu ÄÖ ß 日本):
+# the launcher, its licences, the Start-menu shortcut and the uninstaller's
+# entry in the user's list of apps; then its uninstaller removes them and
+# leaves the community's files alone.
 source "$SOURCE_DIR/tests/windows/wine_lib.sh"
 : "${SETUP:?SETUP must name zelquin-launcher-setup.exe}"
 : "${ZIP:?ZIP must name zelquin-launcher-windows-x64.zip}"
 [ -f "$SETUP" ] || fail "no installer at $SETUP"
 
-# No spaces: Wine quotes an argument with spaces, and NSIS reads /D= only unquoted.
-community="$E2E_TMP/ZelquinCommunity"
+community="$(wine_user_folder)/Zelquin Ruzevu ÄÖ ß 日本"
+rm -rf "$community"
+E2E_CLEANUP+=("rm -rf '$community'")
 mkdir -p "$community/aworld"
 printf 'not a real program\n' >"$community/aworld/aworld.exe"
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZelquinLauncher'
 start_xvfb
 
-wine "$SETUP" /S "/D=$(windows_path "$community")" >"$E2E_TMP/setup.log" 2>&1 ||
-    fail "the installer failed: $(cat "$E2E_TMP/setup.log")"
+# NSIS takes /D= only unquoted and last, spaces and all, as a Windows shell
+# passes what the player typed. Wine quotes an argument with spaces when it
+# makes the command line from its own arguments, so the command goes through
+# Wine's cmd, which passes it on as typed. (Letters outside ASCII reach the
+# installer intact because the tests run Wine in a UTF-8 locale.)
+cp "$SETUP" "$E2E_TMP/setup.exe" # a path without spaces, for cmd
+wine cmd /c "$(windows_path "$E2E_TMP/setup.exe") /S /D=$(windows_path "$community")" \
+    >"$E2E_TMP/setup.log" 2>&1 || fail "the installer failed: $(cat "$E2E_TMP/setup.log")"
 
 # The files, the same launcher as the zip's.
 [ -f "$community/zelquin-launcher.exe" ] || fail "no zelquin-launcher.exe in the community folder"
@@ -31,11 +39,12 @@ shortcut=$(find "$WINEPREFIX/drive_c/users" -path '*Start Menu/Programs/Zelquin 
 grep -qa "zelquin-launcher.exe" "$shortcut" || fail "the shortcut does not point at the launcher"
 
 # The entry in the user's list of apps.
-entry=$(wine reg query "$uninstall_key" 2>/dev/null | tr -d '\r')
-grep -q "DisplayName.*Zelquin Launcher" <<<"$entry" || fail "no uninstall entry: $entry"
-grep -q "UninstallString.*zelquin-launcher-uninstall.exe" <<<"$entry" || fail "no uninstall command: $entry"
-grep "InstallLocation" <<<"$entry" | grep -qF "$(windows_path "$community")" ||
-    fail "wrong install location: $entry"
+entry=$(registry_values "$uninstall_key") || fail "no uninstall entry"
+install_location=$(windows_path "$community")
+grep -qxF '"DisplayName"="Zelquin Launcher"' <<<"$entry" || fail "no display name: $entry"
+grep '^"UninstallString"=' <<<"$entry" | grep -qF "$install_location\\zelquin-launcher-uninstall.exe" ||
+    fail "no uninstall command: $entry"
+grep -qxF "\"InstallLocation\"=\"$install_location\"" <<<"$entry" || fail "wrong install location: $entry"
 
 # The uninstaller runs a copy of itself from the temporary folder and returns
 # at once: wait for the files to go.

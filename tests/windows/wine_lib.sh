@@ -17,6 +17,16 @@ E2E_CLEANUP+=("wineserver -k 2>/dev/null")
 # The Windows path of a Linux path.
 windows_path() { winepath -w "$1" 2>/dev/null; }
 
+# registry_values KEY: the key's values as "Name"="text" lines in UTF-8,
+# backslashes as written in Windows (reg query writes in the console's code
+# page, which loses letters outside it; reg export writes UTF-16).
+registry_values() {
+    local file="$E2E_TMP/registry-export.reg"
+    rm -f "$file"
+    wine reg export "$1" "$(windows_path "$file")" /y >/dev/null 2>&1 || return 1
+    iconv -f UTF-16 -t UTF-8 "$file" | tr -d '\r' | sed 's/\\\\/\\/g'
+}
+
 # The Linux path of the prefix's user folder (C:\users\<user>).
 wine_user_folder() {
     local folder
