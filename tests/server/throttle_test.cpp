@@ -197,8 +197,7 @@ TEST(Throttle, LocksANameWhileItsAttemptsAreStillRunning) {
     std::string error;
     const auto store = AccountStore::open(dir.path() / "accounts.db", error);
     ASSERT_TRUE(store) << error;
-    const std::int64_t now = 1'800'000'000'000;
-    Throttle throttle(*store, ThrottleLimits{}, [now] { return now; });
+    Throttle throttle(*store, ThrottleLimits{}, [] { return std::int64_t{1'800'000'000'000}; });
     for (int i = 0; i < 5; ++i) EXPECT_EQ(throttle.admit_attempt("Player One"), Go) << i;
     EXPECT_EQ(throttle.admit_attempt("player one"), Throttled);
     // The player's own attempt among them succeeds: the name is free again.
