@@ -120,6 +120,7 @@ def table(results, settings):
                        f"hashing {r['hash_share'] * 100:.0f}% of server CPU"))
 
     out.extend(store_rows(results["stores"]))
+    out.extend(guess_rows(results["guess"]))
 
     picture_rows = {"decode": "Tile picture to pixels, on the start-up worker",
                     "mipmaps": "Mipmap levels of a tile picture, in one pass",
@@ -171,3 +172,41 @@ def stores_table(results, quick):
 
 def window_bench_pages(idle):
     return [p for p in idle if p != "spinner"] + ["spinner"]
+
+
+def seconds(value):
+    return f"{value:.2f} s"
+
+
+def guess_rows(guess):
+    """The player's wait for a password change while threads guess
+    passwords, against the wait with nobody guessing."""
+    setups = guess["setups"]
+    floor = setups["floor"]
+    out = []
+    for key, r in setups.items():
+        if key == "floor":
+            continue
+        out.append(row(f"A player's wait for a password change, p50 / p95, while 16 threads guess "
+                       f"passwords ({guess['cost']} hashing; {r['changes']} changes one after "
+                       f"another): {r['description']} (floor: nobody guessing)",
+                       f"{seconds(r['p50'])} / {seconds(r['p95'])}; {r['changed']} changed, "
+                       f"{r['refused']} told \"Too many attempts\"; {r['guesses']} guesses, "
+                       f"{r['guesses_throttled']} of them throttled; server CPU "
+                       f"{r['server_cpu']:.1f} s",
+                       f"{seconds(floor['p50'])} / {seconds(floor['p95'])}",
+                       f"p95 {times(r['p95'] / floor['p95'])} (goal: p95 under 1 s)"))
+    return out
+
+
+def guess_table(results, quick):
+    """The guessing rows alone, for `bench/run --guess-only`."""
+    load = results["load"]
+    lines = [f"Machine: {len(os.sched_getaffinity(0))} CPUs ({cpu_model()}), Linux "
+             f"{platform.release()}; load average before the run {load[0]:.2f}.",
+             f"Run: {datetime.datetime.now().strftime('%Y-%m-%d %H:%M')}, `bench/run "
+             f"--guess-only{' --quick' if quick else ''}`.", ""]
+    if quick:
+        lines.insert(2, "QUICK RUN: tiny counts, the figures below mean nothing.")
+    lines += ["| Measure | Figure | Floor | Ratio |", "| --- | ---: | ---: | ---: |"]
+    return "\n".join(lines + guess_rows(results["guess"]))
