@@ -62,6 +62,8 @@ PlayerResult play(SSL_CTX* ctx, std::uint16_t port, const std::string& name, lon
             ++result.throttled;
         } else {
             ++result.failed;
+            std::fprintf(stderr, "bench-guess-load: the player's change %ld: %s\n", k + 1,
+                         reply ? reply->message.c_str() : "no reply");
         }
     }
     return result;

@@ -9,6 +9,9 @@ import itertools
 from harness import AccountServer, BenchError, Child, parse_fields, percentile
 
 GUESSERS = 16
+# Without throttling every change waits behind the guessers' hashes for
+# many seconds: fewer changes keep the run short.
+UNTHROTTLED_CHANGES = 5
 # (key, description, server arguments, guessers, guesser addresses, target)
 SETUPS = (
     ("floor", "no guessers", (), 0, 1, "other"),
@@ -33,20 +36,19 @@ def _run(binary, cert, port, guessers, addresses, target_is_player, changes, pau
     child = Child([binary, "--port", str(port), "--cert", cert, "--player", player,
                    "--target", target, "--guessers", str(guessers), "--guesser-addresses",
                    str(addresses), "--changes", str(changes), "--pause-ms", str(pause_ms),
-                   "--warmup-ms", str(warmup_ms)])
+                   "--warmup-ms", str(warmup_ms)],
+                  stderr=None)  # it names the player's changes that went wrong
     try:
         fields = parse_fields(child.proc.stdout.readline().decode())
         if child.finish(900, binary) != 0 or "waits_ms" not in fields:
             raise BenchError(f"{binary} ended with status {child.status}")
     finally:
         child.kill()
-    if int(fields["failed"]) != 0:
-        raise BenchError(f"{binary}: {fields['failed']} of the player's changes got no "
-                         "expected answer")
     waits = sorted(float(w) / 1e3 for w in fields["waits_ms"].split(","))
     return {"p50": percentile(waits, 0.5), "p95": percentile(waits, 0.95),
             "changes": int(fields["changes"]), "changed": int(fields["changed"]),
-            "refused": int(fields["throttled"]), "guesses": int(fields["guesses"]),
+            "refused": int(fields["throttled"]), "failed": int(fields["failed"]),
+            "guesses": int(fields["guesses"]),
             "guesses_throttled": int(fields["guesses_throttled"]),
             "wall": int(fields["wall_ns"]) / 1e9}
 
@@ -60,7 +62,9 @@ def player_wait(bins, cert, db_dir, cost, changes, pause_ms, warmup_ms):
         try:
             cpu_before = server.cpu_seconds()
             figures = _run(bins["bench-guess-load"], cert, server.port, guessers, addresses,
-                           target == "same", changes, pause_ms, warmup_ms)
+                           target == "same",
+                           min(changes, UNTHROTTLED_CHANGES) if key == "off" else changes,
+                           pause_ms, warmup_ms)
             figures["server_cpu"] = server.cpu_seconds() - cpu_before
         finally:
             server.close()

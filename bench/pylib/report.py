@@ -191,7 +191,8 @@ def guess_rows(guess):
                        f"passwords ({guess['cost']} hashing; {r['changes']} changes one after "
                        f"another): {r['description']} (floor: nobody guessing)",
                        f"{seconds(r['p50'])} / {seconds(r['p95'])}; {r['changed']} changed, "
-                       f"{r['refused']} told \"Too many attempts\"; {r['guesses']} guesses, "
+                       f"{r['refused']} told \"Too many attempts\", {r['failed']} with no "
+                       f"answer within 30 s or another text; {r['guesses']} guesses, "
                        f"{r['guesses_throttled']} of them throttled; server CPU "
                        f"{r['server_cpu']:.1f} s",
                        f"{seconds(floor['p50'])} / {seconds(floor['p95'])}",
