@@ -3,6 +3,7 @@ and peak memory, a private Xvfb, the reference account server and a listener
 that never answers. Everything listens on loopback only."""
 
 import os
+import random
 import re
 import select
 import signal
@@ -125,25 +126,39 @@ class Child:
 
 
 class Xvfb:
-    """A private X server on a display number it picks itself."""
+    """A private X server on a display number of its own. Servers that other
+    programs start and stop at the same time race for the low numbers that
+    -displayfd searches first, and a -displayfd server takes no lock file; so
+    the number is drawn at random from a wide range, the server locks it, and
+    it is used once its lock file names it and it answers."""
 
     def __init__(self):
-        read_end, write_end = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdin=subprocess.DEVNULL,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        try:
-            ready, _, _ = select.select([read_end], [], [], 20)
-            number = os.read(read_end, 64).decode().strip() if ready else ""
-        finally:
-            os.close(read_end)
-        if not number:
+        for _ in range(8):
+            number = random.randrange(200, 30200)
+            self.proc = subprocess.Popen(
+                ["Xvfb", f":{number}", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                 "-noreset"],
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if self._wait_ready(number):
+                self.display = f":{number}"
+                return
             self.close()
-            raise BenchError("Xvfb did not start")
-        self.display = f":{number}"
+        raise BenchError("Xvfb did not start")
+
+    def _wait_ready(self, number):
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and self.proc.poll() is None:
+            try:
+                with open(f"/tmp/.X{number}-lock") as lock:
+                    owner = lock.read().strip()
+            except OSError:
+                owner = ""
+            if owner == str(self.proc.pid) and subprocess.run(
+                    ["xdpyinfo", "-display", f":{number}"], stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL).returncode == 0:
+                return True
+            time.sleep(0.1)
+        return False
 
     def env(self, **extra):
         env = dict(os.environ, DISPLAY=self.display)

@@ -30,34 +30,21 @@ def run_floor_window(bins, xvfb):
     }
 
 
-# On a freshly started Xvfb the launcher's SDL now and then finds no X11
-# display (it then ends with status 1, "no display available") although the
-# floor window connects to the same server; such a run measures nothing, so
-# it is started again, a few times at most, and said so.
-LAUNCHER_START_ATTEMPTS = 3
-
-
 def run_launcher_startup(bins, xvfb):
-    for attempt in range(1, LAUNCHER_START_ATTEMPTS + 1):
-        with tempfile.TemporaryDirectory(prefix="zelquin-bench-") as tmp:
-            report = os.path.join(tmp, "report")
-            child = Child([bins["zelquin-launcher-bench"]],
-                          env=xvfb.env(ZELQUIN_BENCH_EXIT_AFTER_PICTURES=1,
-                                       ZELQUIN_BENCH_REPORT=report),
-                          stdout=subprocess.DEVNULL)
-            try:
-                status = child.finish(120, "the launcher's start-up")
-            finally:
-                child.kill()
-            if status != 0:
-                if attempt < LAUNCHER_START_ATTEMPTS:
-                    print(f"bench: the launcher ended with status {status}; starting it again",
-                          flush=True)
-                    continue
-                raise BenchError(f"the launcher ended with status {status}")
-            with open(report) as f:
-                first = f.readline()
-            break
+    with tempfile.TemporaryDirectory(prefix="zelquin-bench-") as tmp:
+        report = os.path.join(tmp, "report")
+        child = Child([bins["zelquin-launcher-bench"]],
+                      env=xvfb.env(ZELQUIN_BENCH_EXIT_AFTER_PICTURES=1,
+                                   ZELQUIN_BENCH_REPORT=report),
+                      stdout=subprocess.DEVNULL)
+        try:
+            status = child.finish(120, "the launcher's start-up")
+        finally:
+            child.kill()
+        if status != 0:
+            raise BenchError(f"the launcher ended with status {status}")
+        with open(report) as f:
+            first = f.readline()
     if not first.startswith("pictures_ns="):
         raise BenchError("the launcher never showed all four tile pictures")
     fields = parse_fields(first)

@@ -28,17 +28,35 @@ fail() {
     exit 1
 }
 
-# start_xvfb [WxHxDEPTH]: Xvfb on a display number it picks itself (free by
-# construction), with a 1024x768x24 screen unless told otherwise.
+# start_xvfb [WxHxDEPTH]: Xvfb with a 1024x768x24 screen unless told
+# otherwise, on a display number of its own. Servers that other programs
+# start and stop at the same time race for the low numbers that -displayfd
+# searches first, and a -displayfd server takes no lock file, so one can take
+# a number whose old server is still shutting down and then lose it. Here the
+# number is drawn at random from a wide range, the server locks it, and it is
+# used once its lock file names it and it answers.
 start_xvfb() {
-    local fifo="$E2E_TMP/displayfd"
-    mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp -noreset 3>"$fifo" 2>"$E2E_TMP/xvfb.log" &
-    XVFB_PID=$!
-    local number
-    read -r -t 20 number <"$fifo" || fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
-    export DISPLAY=":$number"
-    unset WAYLAND_DISPLAY || true
+    local number attempt
+    for attempt in 1 2 3 4 5 6 7 8; do
+        number=$((200 + (RANDOM * 32768 + RANDOM) % 30000))
+        Xvfb ":$number" -screen 0 "${1:-1024x768x24}" -nolisten tcp -noreset 2>"$E2E_TMP/xvfb.log" &
+        XVFB_PID=$!
+        local tries
+        for tries in $(seq 200); do
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            if [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$number-lock")" = "$XVFB_PID" ] &&
+                xdpyinfo -display ":$number" >/dev/null 2>&1; then
+                export DISPLAY=":$number"
+                unset WAYLAND_DISPLAY || true
+                return 0
+            fi
+            sleep 0.1
+        done
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=""
+    done
+    fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
 }
 
 # What the launcher was doing when its window did not appear: whether it still
