@@ -11,9 +11,11 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
-// winternl.h needs windows.h first.
-#include <gtest/gtest.h>
+// clang-format off: winternl.h needs windows.h first.
 #include <winternl.h>
+// clang-format on
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -26,6 +28,7 @@
 #include "launcher/tile_actions.hpp"
 #include "platform/detached_process.hpp"
 #include "platform/launcher_folder.hpp"
+#include "platform/wide_text_windows.hpp"
 
 namespace {
 
@@ -35,15 +38,6 @@ using namespace std::chrono_literals;
 constexpr auto kLimit = 20s;  // "it did not hang"
 // "Zelquin Ruzevu ÄÖ ß 日本"
 const std::wstring kCommunityName = L"Zelquin Ruzevu \u00C4\u00D6 \u00DF \u65E5\u672C";
-
-std::string utf8(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size,
-                        nullptr, nullptr);
-    return out;
-}
 
 fs::path own_path() {
     std::wstring path(32'768, L'\0');
@@ -92,7 +86,7 @@ struct Community {
     }
     // What the stand-in records when started as the launcher must start it.
     std::string expected_record(std::string_view mark) const {
-        return utf8(programs.wstring()) + "|0|" + std::string(mark);
+        return utf8_from_wide(programs.wstring()) + "|0|" + std::string(mark);
     }
 };
 
@@ -222,7 +216,7 @@ TEST(StartDetachedProcess, RunsTheProgramInItsFolderWithTheStandardHandlesAndNoO
     EXPECT_EQ(handles_after, handles_before) << "handles of the start are left open";
     EXPECT_EQ(read_line(output.read), "started") << "the program did not get the standard output";
     EXPECT_EQ(wait_for_record(community.record),
-              community.expected_record(utf8(L"inherited \u00DF")));
+              community.expected_record(utf8_from_wide(L"inherited \u00DF")));
     // The program runs on (it waits for its input to end) while nothing holds
     // the stray pipe's write end any more.
     EXPECT_TRUE(writers_gone(stray.read))

@@ -12,16 +12,9 @@
 #include <cstdio>
 #include <string>
 
-namespace {
+#include "platform/wide_text_windows.hpp"
 
-std::string utf8(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size,
-                        nullptr, nullptr);
-    return out;
-}
+namespace {
 
 std::wstring variable(const wchar_t* name) {
     std::wstring value(32'767, L'\0');
@@ -48,8 +41,8 @@ int main() {
 
     FILE* log = _wfopen((self + L".log").c_str(), L"ab");
     if (!log) return 1;
-    std::fprintf(log, "%s|%d|%s\n", utf8(directory).c_str(), argc - 1,
-                 utf8(variable(L"ZELQUIN_TEST_MARK")).c_str());
+    std::fprintf(log, "%s|%d|%s\n", utf8_from_wide(directory).c_str(), argc - 1,
+                 utf8_from_wide(variable(L"ZELQUIN_TEST_MARK")).c_str());
     std::fclose(log);
 
     const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
