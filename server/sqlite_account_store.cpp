@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+
 #include "server/private_files.hpp"
 #include "server/sqlite_attempts.hpp"
 #include "server/sqlite_statement.hpp"
@@ -31,7 +33,9 @@ std::unique_ptr<SqliteAccountStore> SqliteAccountStore::open(const std::string& 
         return nullptr;
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 5000);  // other readers, such as the sqlite3 shell
+    // At start-up a lock held elsewhere (the sqlite3 shell, a script) may be
+    // waited out for longer than a request's write waits for it.
+    sqlite3_busy_timeout(db, 5000);
     char* message = nullptr;
     if (sqlite3_exec(db, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
         error = message ? message : sqlite3_errmsg(db);
@@ -53,17 +57,21 @@ std::unique_ptr<SqliteAccountStore> SqliteAccountStore::open(const std::string& 
         sqlite3_close(db);
         return nullptr;
     }
-    return std::unique_ptr<SqliteAccountStore>(new SqliteAccountStore(db));
+    sqlite3_busy_timeout(db, static_cast<int>(WRITE_WAIT.count()));
+    return std::unique_ptr<SqliteAccountStore>(new SqliteAccountStore(db, path));
 }
 
 SqliteAccountStore::~SqliteAccountStore() {
-    // Closing the last connection checkpoints the WAL into the database file.
+    // Closing the last connection checkpoints the WAL into the database file:
+    // the write connection goes last, since a read-only one cannot.
+    readers_.close();
     sqlite3_close(db_);
 }
 
 AccountStore::Status SqliteAccountStore::find_name(std::string_view username) {
-    std::lock_guard lock(mutex_);
-    SqliteStatement stmt(db_, "SELECT 1 FROM accounts WHERE username = ?1");
+    const auto reader = readers_.acquire();
+    if (!reader.get()) return Status::Failed;
+    SqliteStatement stmt(reader.get(), "SELECT 1 FROM accounts WHERE username = ?1");
     if (!stmt.ok() || !stmt.bind(1, username)) return Status::Failed;
     switch (stmt.step()) {
         case SQLITE_ROW:
@@ -77,7 +85,8 @@ AccountStore::Status SqliteAccountStore::find_name(std::string_view username) {
 
 AccountStore::Status SqliteAccountStore::insert(std::string_view username,
                                                 std::string_view password_hash) {
-    std::lock_guard lock(mutex_);
+    const std::unique_lock lock(mutex_, WRITE_WAIT);
+    if (!lock.owns_lock()) return Status::Failed;
     SqliteStatement stmt(db_, "INSERT INTO accounts (username, password_hash) VALUES (?1, ?2)");
     if (!stmt.ok() || !stmt.bind(1, username) || !stmt.bind(2, password_hash))
         return Status::Failed;
@@ -88,9 +97,11 @@ AccountStore::Status SqliteAccountStore::insert(std::string_view username,
 }
 
 AccountStore::Lookup SqliteAccountStore::find(std::string_view username) {
-    std::lock_guard lock(mutex_);
-    SqliteStatement stmt(db_, "SELECT id, password_hash FROM accounts WHERE username = ?1");
     Lookup lookup;
+    const auto reader = readers_.acquire();
+    if (!reader.get()) return lookup;
+    SqliteStatement stmt(reader.get(),
+                         "SELECT id, password_hash FROM accounts WHERE username = ?1");
     if (!stmt.ok() || !stmt.bind(1, username)) return lookup;
     const int result = stmt.step();
     if (result == SQLITE_DONE) {
@@ -108,7 +119,8 @@ AccountStore::Lookup SqliteAccountStore::find(std::string_view username) {
 AccountStore::Status SqliteAccountStore::replace_hash(std::int64_t id,
                                                       std::string_view expected_hash,
                                                       std::string_view new_hash) {
-    std::lock_guard lock(mutex_);
+    const std::unique_lock lock(mutex_, WRITE_WAIT);
+    if (!lock.owns_lock()) return Status::Failed;
     SqliteStatement stmt(
         db_, "UPDATE accounts SET password_hash = ?1 WHERE id = ?2 AND password_hash = ?3");
     if (!stmt.ok() || !stmt.bind(1, new_hash) || !stmt.bind(2, id) || !stmt.bind(3, expected_hash))
@@ -119,11 +131,13 @@ AccountStore::Status SqliteAccountStore::replace_hash(std::int64_t id,
 
 AccountStore::AttemptCheck SqliteAccountStore::try_attempt(
     const AttemptWindow& window, const std::function<bool(const Attempts&)>& admit) {
-    std::lock_guard lock(mutex_);
+    const std::unique_lock lock(mutex_, WRITE_WAIT);
+    if (!lock.owns_lock()) return {};
     return sqlite_try_attempt(db_, window, admit);
 }
 
 AccountStore::Status SqliteAccountStore::clear_attempts(AttemptKind kind, std::string_view key) {
-    std::lock_guard lock(mutex_);
+    const std::unique_lock lock(mutex_, WRITE_WAIT);
+    if (!lock.owns_lock()) return Status::Failed;
     return sqlite_clear_attempts(db_, kind, key);
 }

@@ -1,12 +1,19 @@
 #pragma once
 // The embedded accounts database: a SQLite file in WAL mode. The user name
 // column compares with NOCASE (ASCII letters only); every statement is
-// parameterised. One connection, used by one thread at a time.
+// parameterised. Reads run on read-only connections of their own and never
+// wait behind a write. Writes (the throttle's records included) share one
+// connection and wait only briefly, for it and for the database's write lock
+// (another process may hold it): a store that stays busy fails the write,
+// and the player is asked to try again, instead of every request stalling
+// behind it.
+#include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "server/account_store.hpp"
+#include "server/sqlite_reader_pool.hpp"
+#include "server/timed_mutex.hpp"
 
 struct sqlite3;
 
@@ -25,9 +32,15 @@ class SqliteAccountStore final : public AccountStore {
                              const std::function<bool(const Attempts&)>& admit) override;
     Status clear_attempts(AttemptKind kind, std::string_view key) override;
 
-  private:
-    explicit SqliteAccountStore(sqlite3* db) : db_(db) {}
+    // The most a write waits for the write connection, and again for the
+    // database's write lock.
+    static constexpr std::chrono::milliseconds WRITE_WAIT{1000};
 
-    std::mutex mutex_;
+  private:
+    SqliteAccountStore(sqlite3* db, const std::string& path) : db_(db), readers_(path) {}
+
+    // The write connection; one writer at a time.
+    TimedMutex mutex_;
     sqlite3* db_;
+    SqliteReaderPool readers_;
 };
