@@ -21,6 +21,11 @@
 #include "bench_clock.hpp"
 #include "bench_names.hpp"
 
+using account_client::AccountEndpoint;
+using account_client::AccountRequestOutcome;
+using account_client::build_time_account_endpoint;
+using account_client::create_account;
+
 int main(int argc, char** argv) {
     AccountEndpoint endpoint = build_time_account_endpoint();
     endpoint.port = static_cast<std::uint16_t>(bench::arg_number(argc, argv, "--port", 0));

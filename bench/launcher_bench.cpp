@@ -36,6 +36,10 @@
 #include "ui/repaint.hpp"
 #include "ui/widget_record.hpp"
 
+using account_client::AccountEndpoint;
+using account_client::build_time_account_endpoint;
+using account_client::set_account_endpoint_for_testing;
+
 namespace {
 
 constexpr const char* kPageNames[] = {"launcher", "account-menu", "create-account",

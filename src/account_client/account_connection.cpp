@@ -8,6 +8,7 @@
 #include "account_client/tcp_connect.hpp"
 #include "net/sockets.hpp"
 
+namespace account_client {
 namespace {
 
 // After an I/O call that made no progress: waits for the socket when the TLS
@@ -118,3 +119,5 @@ std::optional<protocol::Bytes> read_frame(AccountConnection& connection) {
     if (!read_exact(connection, record)) return std::nullopt;
     return record;
 }
+
+}  // namespace account_client

@@ -12,6 +12,8 @@
 #include "net/unique_socket.hpp"
 #include "protocol/protocol.hpp"
 
+namespace account_client {
+
 // The longest reply record the client accepts; a longer announced length ends
 // the exchange before any buffer is made.
 inline constexpr std::size_t MAX_REPLY_LENGTH = 64 * 1024;
@@ -53,3 +55,5 @@ bool write_frame(AccountConnection& connection, std::span<const unsigned char> r
 // early, on any TLS or socket error, when the deadline passes, or when the
 // announced length exceeds MAX_REPLY_LENGTH.
 std::optional<protocol::Bytes> read_frame(AccountConnection& connection);
+
+}  // namespace account_client

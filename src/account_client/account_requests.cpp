@@ -11,6 +11,7 @@
 #include "account_client/secret_wipe.hpp"
 #include "protocol/protocol.hpp"
 
+namespace account_client {
 namespace {
 
 AccountRequestOutcome connection_failed() {
@@ -118,3 +119,5 @@ void start_change_password_worker(OutcomeSender sender, std::string username,
                         j.endpoint, j.deadline);
     });
 }
+
+}  // namespace account_client

@@ -7,6 +7,8 @@
 #include "account_client/endpoint.hpp"
 #include "account_client/outcome_channel.hpp"
 
+namespace account_client {
+
 // The one text of every failure to reach the server or to read its answer.
 inline constexpr const char* CONNECTION_FAILED_MESSAGE = "Connection failed";
 
@@ -25,3 +27,5 @@ AccountRequestOutcome change_password(const std::string& username, const std::st
 void start_create_account_worker(OutcomeSender sender, std::string username, std::string password);
 void start_change_password_worker(OutcomeSender sender, std::string username,
                                   std::string old_password, std::string new_password);
+
+}  // namespace account_client

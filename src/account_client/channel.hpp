@@ -9,6 +9,8 @@
 #include <optional>
 #include <utility>
 
+namespace account_client {
+
 namespace channel_detail {
 template <class T>
 struct Shared {
@@ -105,3 +107,5 @@ std::pair<Sender<T>, Receiver<T>> make_channel() {
     auto shared = std::make_shared<channel_detail::Shared<T>>();
     return {Sender<T>(shared), Receiver<T>(shared)};
 }
+
+}  // namespace account_client

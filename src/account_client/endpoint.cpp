@@ -5,6 +5,7 @@
 #include "build_config.hpp"
 #include "embedded/account_server_cert_der.hpp"
 
+namespace account_client {
 namespace {
 
 std::mutex testing_endpoint_mutex;
@@ -33,3 +34,5 @@ void set_account_endpoint_for_testing(std::optional<AccountEndpoint> endpoint) {
     std::lock_guard lock(testing_endpoint_mutex);
     testing_endpoint = std::move(endpoint);
 }
+
+}  // namespace account_client

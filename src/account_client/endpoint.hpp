@@ -10,6 +10,8 @@
 
 #include "net/resolver.hpp"
 
+namespace account_client {
+
 struct AccountEndpoint {
     std::string host;                            // TLS server name and host part of the target
     std::uint16_t port = 0;                      // TCP port
@@ -31,3 +33,5 @@ AccountEndpoint build_time_account_endpoint();
 // or the one a test installed before starting any request.
 AccountEndpoint current_account_endpoint();
 void set_account_endpoint_for_testing(std::optional<AccountEndpoint> endpoint);
+
+}  // namespace account_client

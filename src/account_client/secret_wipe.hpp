@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace account_client {
+
 // Wipes every byte the string owns, including unused capacity, and empties it.
 inline void wipe_secret(std::string& text) {
     text.resize(text.capacity());
@@ -18,3 +20,5 @@ inline void wipe_secret(std::vector<unsigned char>& bytes) {
     OPENSSL_cleanse(bytes.data(), bytes.size());
     bytes.clear();
 }
+
+}  // namespace account_client

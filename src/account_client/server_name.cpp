@@ -5,6 +5,7 @@
 
 #include "net/system_sockets.hpp"
 
+namespace account_client {
 namespace {
 
 bool is_label_char(char c) {
@@ -57,3 +58,5 @@ std::optional<ServerName> parse_server_name(std::string_view host) {
         return ServerName{ServerName::Kind::IpAddress, std::move(text)};
     return std::nullopt;
 }
+
+}  // namespace account_client

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace account_client {
+
 struct ServerName {
     enum class Kind { DnsName, IpAddress } kind;
     std::string text;
@@ -20,3 +22,5 @@ bool is_valid_dns_name(std::string_view name);
 // IPv4 or IPv6 address literal. A DNS name's trailing dot is dropped: the
 // name is sent as SNI and checked against the certificate without it.
 std::optional<ServerName> parse_server_name(std::string_view host);
+
+}  // namespace account_client

@@ -4,6 +4,7 @@
 
 #include "net/sockets.hpp"
 
+namespace account_client {
 namespace {
 
 net::NativeSocket socket_of(BIO* bio) {
@@ -69,3 +70,5 @@ BIO* new_socket_bio(net::NativeSocket socket) {
     BIO_set_init(bio, 1);
     return bio;
 }
+
+}  // namespace account_client

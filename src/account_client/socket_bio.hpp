@@ -8,5 +8,9 @@
 
 #include "net/native_socket.hpp"
 
+namespace account_client {
+
 // A new BIO that reads and writes `socket` without owning it; nullptr on failure.
 BIO* new_socket_bio(net::NativeSocket socket);
+
+}  // namespace account_client

@@ -2,6 +2,7 @@
 
 #include "net/sockets.hpp"
 
+namespace account_client {
 namespace {
 
 // Connects one non-blocking socket; true once the connection is established.
@@ -52,3 +53,5 @@ net::UniqueSocket connect_first(const net::AddressList& addresses,
     }
     return {};
 }
+
+}  // namespace account_client

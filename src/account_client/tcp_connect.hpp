@@ -13,6 +13,8 @@
 #include "net/socket_address.hpp"
 #include "net/unique_socket.hpp"
 
+namespace account_client {
+
 // "host:port", e.g. "localhost:6678".
 std::string connection_target(std::string_view host, std::uint16_t port);
 
@@ -32,3 +34,5 @@ std::optional<net::AddressList> resolve_connection_target(
 net::UniqueSocket connect_first(const net::AddressList& addresses,
                                 std::chrono::milliseconds attempt_limit,
                                 const net::Deadline& deadline);
+
+}  // namespace account_client

@@ -3,6 +3,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
+namespace account_client {
 namespace {
 
 struct X509Deleter {
@@ -56,3 +57,5 @@ net::SslPtr make_tls_client(SSL_CTX* context, const ServerName& server_name) {
     SSL_set_connect_state(ssl.get());
     return ssl;
 }
+
+}  // namespace account_client

@@ -5,6 +5,9 @@
 #include "credentials/credential_rules.hpp"
 #include "ui/repaint.hpp"
 
+using account_client::AccountRequestOutcome;
+using account_client::OutcomeSender;
+
 OutcomeSender AccountRequest::start() {
     // Set before the worker starts: a worker that cannot start reports its
     // failure on the channel at once, and the next poll clears it again.
@@ -19,8 +22,8 @@ void AccountRequest::refuse(std::string_view message) {
 
 void AccountRequest::poll_outcomes() {
     for (;;) {
-        Received<AccountRequestOutcome> received = channel_.second.try_receive();
-        if (received.status != ReceiveStatus::Value) return;
+        account_client::Received<AccountRequestOutcome> received = channel_.second.try_receive();
+        if (received.status != account_client::ReceiveStatus::Value) return;
         status_ = std::move(*received.value);
         awaiting_outcome_ = false;
         ui::request_repaint();  // show the new status at once

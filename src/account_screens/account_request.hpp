@@ -14,7 +14,7 @@ class AccountRequest {
   public:
     // Marks the request as waiting and returns the sender clone that its
     // worker answers on. The status is kept, but not shown while waiting.
-    [[nodiscard]] OutcomeSender start();
+    [[nodiscard]] account_client::OutcomeSender start();
 
     // A credential rule refused the input: its message becomes the status in
     // pink, and nothing is sent.
@@ -28,13 +28,14 @@ class AccountRequest {
     // True from start() until an outcome (or a refusal) arrives.
     bool busy() const { return awaiting_outcome_; }
     // The line under the form's buttons: the last outcome, or a refused rule.
-    const std::optional<AccountRequestOutcome>& status() const { return status_; }
+    const std::optional<account_client::AccountRequestOutcome>& status() const { return status_; }
     // The form's own sending end; every worker gets a clone of it.
-    const OutcomeSender& outcome_sender() const { return channel_.first; }
+    const account_client::OutcomeSender& outcome_sender() const { return channel_.first; }
 
   private:
-    std::pair<OutcomeSender, OutcomeReceiver> channel_ = make_channel<AccountRequestOutcome>();
-    std::optional<AccountRequestOutcome> status_;
+    std::pair<account_client::OutcomeSender, account_client::OutcomeReceiver> channel_ =
+        account_client::make_channel<account_client::AccountRequestOutcome>();
+    std::optional<account_client::AccountRequestOutcome> status_;
     bool awaiting_outcome_ = false;
 };
 

@@ -23,8 +23,8 @@ void submit(ChangePasswordForm& form) {
     std::string new_password = form.new_password;
     // The old password is only checked by the server.
     if (!passes_credential_rules(form.request, username, new_password)) return;
-    start_change_password_worker(form.request.start(), std::move(username), std::move(old_password),
-                                 std::move(new_password));
+    account_client::start_change_password_worker(form.request.start(), std::move(username),
+                                                 std::move(old_password), std::move(new_password));
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ void submit(CreateAccountForm& form) {
     std::string username = form.username;
     std::string password = form.password;
     if (!passes_credential_rules(form.request, username, password)) return;  // nothing is sent
-    start_create_account_worker(form.request.start(), std::move(username), std::move(password));
+    account_client::start_create_account_worker(form.request.start(), std::move(username),
+                                                std::move(password));
 }
 
 }  // namespace

@@ -10,6 +10,18 @@
 #include "build_config.hpp"
 #include "support/tls_test_server.hpp"
 
+using account_client::AccountEndpoint;
+using account_client::AccountRequestOutcome;
+using account_client::OutcomeReceiver;
+using account_client::OutcomeSender;
+using account_client::ReceiveStatus;
+using account_client::build_time_account_endpoint;
+using account_client::current_account_endpoint;
+using account_client::make_channel;
+using account_client::set_account_endpoint_for_testing;
+using account_client::start_change_password_worker;
+using account_client::start_create_account_worker;
+
 namespace {
 
 using namespace std::chrono_literals;

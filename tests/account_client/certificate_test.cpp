@@ -13,6 +13,11 @@
 #include "build_config.hpp"
 #include "support/tls_test_server.hpp"
 
+using account_client::AccountEndpoint;
+using account_client::AccountRequestOutcome;
+using account_client::build_time_account_endpoint;
+using account_client::create_account;
+
 namespace {
 
 using namespace std::chrono_literals;

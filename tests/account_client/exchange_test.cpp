@@ -12,6 +12,12 @@
 #include "support/test_sockets.hpp"
 #include "support/tls_test_server.hpp"
 
+using account_client::AccountEndpoint;
+using account_client::AccountRequestOutcome;
+using account_client::MAX_REPLY_LENGTH;
+using account_client::change_password;
+using account_client::create_account;
+
 namespace {
 
 using namespace std::chrono_literals;

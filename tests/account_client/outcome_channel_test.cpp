@@ -7,6 +7,12 @@
 #include <thread>
 #include <vector>
 
+using account_client::AccountRequestOutcome;
+using account_client::OutcomeReceiver;
+using account_client::OutcomeSender;
+using account_client::ReceiveStatus;
+using account_client::make_channel;
+
 namespace {
 
 AccountRequestOutcome outcome(int n) {

@@ -14,6 +14,14 @@
 #include "support/test_sockets.hpp"
 #include "support/tls_test_server.hpp"
 
+using account_client::AccountEndpoint;
+using account_client::AccountRequestOutcome;
+using account_client::ReceiveStatus;
+using account_client::create_account;
+using account_client::make_channel;
+using account_client::set_account_endpoint_for_testing;
+using account_client::start_create_account_worker;
+
 namespace {
 
 using namespace std::chrono_literals;

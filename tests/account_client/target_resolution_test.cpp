@@ -10,6 +10,15 @@
 #include "support/test_sockets.hpp"
 #include "support/tls_test_server.hpp"
 
+using account_client::AccountEndpoint;
+using account_client::AccountRequestOutcome;
+using account_client::ServerName;
+using account_client::connect_first;
+using account_client::connection_target;
+using account_client::create_account;
+using account_client::parse_server_name;
+using account_client::resolve_connection_target;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -7,6 +7,9 @@
 #include "support/test_sockets.hpp"
 #include "support/tls_test_server.hpp"
 
+using account_client::AccountRequestOutcome;
+using account_client::create_account;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -16,6 +16,9 @@
 #include "ui/colours.hpp"
 #include "ui/repaint.hpp"
 
+using account_client::AccountEndpoint;
+using account_client::AccountRequestOutcome;
+
 using namespace form_test;
 using namespace std::chrono_literals;
 

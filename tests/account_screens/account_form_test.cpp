@@ -11,6 +11,8 @@
 #include "ui/focus.hpp"
 #include "ui/repaint.hpp"
 
+using account_client::AccountRequestOutcome;
+
 using namespace form_test;
 
 namespace {

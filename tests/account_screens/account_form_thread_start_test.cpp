@@ -13,6 +13,8 @@
 #include "form_test_support.hpp"
 #include "ui/colours.hpp"
 
+using account_client::AccountRequestOutcome;
+
 using namespace form_test;
 
 namespace {

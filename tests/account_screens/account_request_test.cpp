@@ -11,6 +11,9 @@
 #include "account_screens/create_account_form.hpp"
 #include "ui/repaint.hpp"
 
+using account_client::AccountRequestOutcome;
+using account_client::OutcomeSender;
+
 namespace {
 
 TEST(PollOutcomes, TakesEveryWaitingOutcomeKeepsTheLastAndAsksForOneFrame) {

@@ -3,6 +3,8 @@
 #include <optional>
 #include <utility>
 
+using account_client::AccountEndpoint;
+
 namespace {
 
 // No request of the forms comes near this; a longer frame ends the connection.

@@ -29,7 +29,7 @@ class AccountTestServer {
     AccountTestServer& operator=(const AccountTestServer&) = delete;
 
     // The endpoint of this server: host "localhost", its certificate as the anchor.
-    AccountEndpoint endpoint(std::chrono::milliseconds time_limit) const;
+    account_client::AccountEndpoint endpoint(std::chrono::milliseconds time_limit) const;
 
     // The reply to requests read from now on.
     void set_reply(bool success, std::string message);

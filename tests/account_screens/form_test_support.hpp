@@ -75,10 +75,10 @@ bool frames_until(HeadlessUi& ui, LauncherApp& app, Done done,
 // Points every request started during its lifetime at a test server.
 class EndpointOverride {
   public:
-    explicit EndpointOverride(AccountEndpoint endpoint) {
-        set_account_endpoint_for_testing(std::move(endpoint));
+    explicit EndpointOverride(account_client::AccountEndpoint endpoint) {
+        account_client::set_account_endpoint_for_testing(std::move(endpoint));
     }
-    ~EndpointOverride() { set_account_endpoint_for_testing(std::nullopt); }
+    ~EndpointOverride() { account_client::set_account_endpoint_for_testing(std::nullopt); }
     EndpointOverride(const EndpointOverride&) = delete;
     EndpointOverride& operator=(const EndpointOverride&) = delete;
 };

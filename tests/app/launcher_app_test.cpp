@@ -8,6 +8,8 @@
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"
 
+using account_client::OutcomeSender;
+
 using testing_support::HeadlessUi;
 using ui::Role;
 

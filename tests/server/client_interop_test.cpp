@@ -5,6 +5,11 @@
 #include "account_client/account_requests.hpp"
 #include "support/running_server.hpp"
 
+using account_client::AccountEndpoint;
+using account_client::AccountRequestOutcome;
+using account_client::change_password;
+using account_client::create_account;
+
 namespace {
 
 TEST(ClientInterop, TheLaunchersRequestsGetTheServersAnswers) {

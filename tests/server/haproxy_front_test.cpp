@@ -9,6 +9,11 @@
 #include "support/account_db.hpp"
 #include "support/server_group.hpp"
 
+using account_client::AccountEndpoint;
+using account_client::AccountRequestOutcome;
+using account_client::change_password;
+using account_client::create_account;
+
 namespace {
 
 using Outcome = AccountRequestOutcome;

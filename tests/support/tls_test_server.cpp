@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+using account_client::AccountEndpoint;
+
 namespace {
 
 constexpr auto kSocketTimeout = std::chrono::seconds(5);

@@ -111,8 +111,9 @@ class TlsTestServer {
 
 // An endpoint for a test server: host "localhost", the given trust anchor and
 // time limits short enough for tests.
-AccountEndpoint test_endpoint(std::uint16_t port, protocol::Bytes anchor_der,
-                              std::chrono::milliseconds time_limit = std::chrono::seconds(10));
+account_client::AccountEndpoint test_endpoint(
+    std::uint16_t port, protocol::Bytes anchor_der,
+    std::chrono::milliseconds time_limit = std::chrono::seconds(10));
 
 // Behaviours.
 // Reads the request, sends `bytes` exactly as given, then closes (with a
