@@ -11,6 +11,7 @@
 #include "ui/frame.hpp"
 #include "ui/widgets.hpp"
 
+namespace account_screens {
 namespace {
 
 constexpr PageTitle kTitle{"Account Management", "Create an account or change your password"};
@@ -130,3 +131,5 @@ void show_account_menu(Navigation& navigation) {
     if (activated[0]) navigation.go_to(PageId::CreateAccount);
     if (activated[1]) navigation.go_to(PageId::ChangePassword);
 }
+
+}  // namespace account_screens

@@ -5,6 +5,8 @@
 #include "credentials/credential_rules.hpp"
 #include "ui/repaint.hpp"
 
+namespace account_screens {
+
 using account_client::AccountRequestOutcome;
 using account_client::OutcomeSender;
 
@@ -38,3 +40,5 @@ bool passes_credential_rules(AccountRequest& request, std::string_view username,
     request.refuse(*broken);
     return false;
 }
+
+}  // namespace account_screens

@@ -10,6 +10,8 @@
 
 #include "account_client/outcome_channel.hpp"
 
+namespace account_screens {
+
 class AccountRequest {
   public:
     // Marks the request as waiting and returns the sender clone that its
@@ -44,3 +46,5 @@ class AccountRequest {
 // rule's message.
 bool passes_credential_rules(AccountRequest& request, std::string_view username,
                              std::string_view password);
+
+}  // namespace account_screens

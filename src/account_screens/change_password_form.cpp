@@ -8,6 +8,7 @@
 #include "page_chrome/page_chrome.hpp"
 #include "ui/colours.hpp"
 
+namespace account_screens {
 namespace {
 
 constexpr PageTitle kTitle{"Change Password", "Update your account password"};
@@ -46,3 +47,5 @@ void show_change_password_form(ChangePasswordForm& form, Navigation& navigation)
                        [&] { submit(form); }},
                       form.request, navigation);
 }
+
+}  // namespace account_screens

@@ -8,6 +8,7 @@
 #include "page_chrome/page_chrome.hpp"
 #include "ui/colours.hpp"
 
+namespace account_screens {
 namespace {
 
 constexpr PageTitle kTitle{"Create Account", "Join Zelquin Ruzevu to start playing!"};
@@ -46,3 +47,5 @@ void show_create_account_form(CreateAccountForm& form, Navigation& navigation) {
                        [&] { submit(form); }},
                       form.request, navigation);
 }
+
+}  // namespace account_screens

@@ -5,6 +5,8 @@
 #include "account_screens/account_request.hpp"
 #include "page_chrome/navigation.hpp"
 
+namespace account_screens {
+
 // Made new, with an empty channel, each time the page is opened; destroyed
 // with everything typed into it when the page is left.
 struct CreateAccountForm {
@@ -21,3 +23,5 @@ void show_create_account_header();
 // Takes the outcomes that arrived for the form's request, then draws the form
 // in the account page frame and handles its controls.
 void show_create_account_form(CreateAccountForm& form, Navigation& navigation);
+
+}  // namespace account_screens

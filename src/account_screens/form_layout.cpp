@@ -9,6 +9,7 @@
 #include "ui/frame.hpp"
 #include "ui/widgets.hpp"
 
+namespace account_screens {
 namespace {
 
 constexpr const char* kConnectingText = "Connecting to server...";
@@ -88,3 +89,5 @@ void show_account_form(std::span<const FormField> fields, bool& show_password,
     }
     status_area(request);
 }
+
+}  // namespace account_screens

@@ -11,6 +11,8 @@
 #include "account_screens/account_request.hpp"
 #include "page_chrome/navigation.hpp"
 
+namespace account_screens {
+
 struct FormField {
     const char* label;  // drawn above the field; also the field's id on the page
     std::string* text;
@@ -35,3 +37,5 @@ struct FormSubmit {
 void show_account_form(std::span<const FormField> fields, bool& show_password,
                        const FormSubmit& submit, const AccountRequest& request,
                        Navigation& navigation);
+
+}  // namespace account_screens

@@ -38,13 +38,14 @@ Screen screen_for(PageId page) {
 
 void show_page_header(const Screen& screen) {
     ui::vertical_space(6.f);
-    std::visit(Overloaded{
-                   [](const Screen::Launcher&) { show_launcher_header(); },
-                   [](const Screen::AccountMenu&) { show_account_menu_header(); },
-                   [](const Screen::CreateAccount&) { show_create_account_header(); },
-                   [](const Screen::ChangePassword&) { show_change_password_header(); },
-               },
-               screen.page);
+    std::visit(
+        Overloaded{
+            [](const Screen::Launcher&) { show_launcher_header(); },
+            [](const Screen::AccountMenu&) { account_screens::show_account_menu_header(); },
+            [](const Screen::CreateAccount&) { account_screens::show_create_account_header(); },
+            [](const Screen::ChangePassword&) { account_screens::show_change_password_header(); },
+        },
+        screen.page);
     ui::vertical_space(12.f);
 }
 
@@ -79,17 +80,18 @@ void LauncherApp::update() {
         // The header, each item centred; then the page, which draws its own
         // frame and, on a form, first takes its request's outcomes.
         show_page_header(screen);
-        std::visit(Overloaded{
-                       [&](Screen::Launcher&) { show_launcher_grid(tile_textures, navigation); },
-                       [&](Screen::AccountMenu&) { show_account_menu(navigation); },
-                       [&](Screen::CreateAccount& page) {
-                           show_create_account_form(page.form, navigation);
-                       },
-                       [&](Screen::ChangePassword& page) {
-                           show_change_password_form(page.form, navigation);
-                       },
-                   },
-                   screen.page);
+        std::visit(
+            Overloaded{
+                [&](Screen::Launcher&) { show_launcher_grid(tile_textures, navigation); },
+                [&](Screen::AccountMenu&) { account_screens::show_account_menu(navigation); },
+                [&](Screen::CreateAccount& page) {
+                    account_screens::show_create_account_form(page.form, navigation);
+                },
+                [&](Screen::ChangePassword& page) {
+                    account_screens::show_change_password_form(page.form, navigation);
+                },
+            },
+            screen.page);
 
         // Space below the page's content.
         ui::vertical_space(8.f);

@@ -10,10 +10,10 @@ struct Screen {
     struct Launcher {};
     struct AccountMenu {};
     struct CreateAccount {
-        CreateAccountForm form;
+        account_screens::CreateAccountForm form;
     };
     struct ChangePassword {
-        ChangePasswordForm form;
+        account_screens::ChangePasswordForm form;
     };
 
     std::variant<Launcher, AccountMenu, CreateAccount, ChangePassword> page = Launcher{};

@@ -11,6 +11,10 @@
 #include "account_screens/create_account_form.hpp"
 #include "ui/repaint.hpp"
 
+using account_screens::AccountRequest;
+using account_screens::ChangePasswordForm;
+using account_screens::CreateAccountForm;
+
 using account_client::AccountRequestOutcome;
 using account_client::OutcomeSender;
 

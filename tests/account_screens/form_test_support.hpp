@@ -34,10 +34,10 @@ class TestUi : public HeadlessUi {
     explicit TestUi(ImVec2 display = {650.f, 680.f}) : HeadlessUi(display) { ui::set_focus(0); }
 };
 
-inline CreateAccountForm& create_form(LauncherApp& app) {
+inline account_screens::CreateAccountForm& create_form(LauncherApp& app) {
     return std::get<Screen::CreateAccount>(app.screen.page).form;
 }
-inline ChangePasswordForm& change_form(LauncherApp& app) {
+inline account_screens::ChangePasswordForm& change_form(LauncherApp& app) {
     return std::get<Screen::ChangePassword>(app.screen.page).form;
 }
 
