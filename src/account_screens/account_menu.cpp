@@ -11,6 +11,13 @@
 #include "ui/frame.hpp"
 #include "ui/widgets.hpp"
 
+using page_chrome::account_page_frame_style;
+using page_chrome::back_button;
+using page_chrome::Navigation;
+using page_chrome::PageId;
+using page_chrome::PageTitle;
+using page_chrome::show_page_title;
+
 namespace account_screens {
 namespace {
 

@@ -8,6 +8,6 @@ namespace account_screens {
 void show_account_menu_header();
 
 // Draws the menu in the account page frame and handles its buttons.
-void show_account_menu(Navigation& navigation);
+void show_account_menu(page_chrome::Navigation& navigation);
 
 }  // namespace account_screens

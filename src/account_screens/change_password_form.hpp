@@ -23,6 +23,6 @@ void show_change_password_header();
 
 // Takes the outcomes that arrived for the form's request, then draws the form
 // in the account page frame and handles its controls.
-void show_change_password_form(ChangePasswordForm& form, Navigation& navigation);
+void show_change_password_form(ChangePasswordForm& form, page_chrome::Navigation& navigation);
 
 }  // namespace account_screens

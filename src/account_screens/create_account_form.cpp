@@ -8,6 +8,10 @@
 #include "page_chrome/page_chrome.hpp"
 #include "ui/colours.hpp"
 
+using page_chrome::Navigation;
+using page_chrome::PageTitle;
+using page_chrome::show_page_title;
+
 namespace account_screens {
 namespace {
 

@@ -22,6 +22,6 @@ void show_create_account_header();
 
 // Takes the outcomes that arrived for the form's request, then draws the form
 // in the account page frame and handles its controls.
-void show_create_account_form(CreateAccountForm& form, Navigation& navigation);
+void show_create_account_form(CreateAccountForm& form, page_chrome::Navigation& navigation);
 
 }  // namespace account_screens

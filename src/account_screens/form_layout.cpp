@@ -9,6 +9,10 @@
 #include "ui/frame.hpp"
 #include "ui/widgets.hpp"
 
+using page_chrome::account_page_frame_style;
+using page_chrome::back_button;
+using page_chrome::Navigation;
+
 namespace account_screens {
 namespace {
 

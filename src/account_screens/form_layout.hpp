@@ -36,6 +36,6 @@ struct FormSubmit {
 // spinner line while the request is busy or else its status in green or pink.
 void show_account_form(std::span<const FormField> fields, bool& show_password,
                        const FormSubmit& submit, const AccountRequest& request,
-                       Navigation& navigation);
+                       page_chrome::Navigation& navigation);
 
 }  // namespace account_screens

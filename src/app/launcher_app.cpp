@@ -11,6 +11,10 @@
 #include "ui/widget_record.hpp"
 #include "ui/widgets.hpp"
 
+using page_chrome::Navigation;
+using page_chrome::page_card_style;
+using page_chrome::PageId;
+
 namespace {
 
 template <class... Ts>

@@ -21,7 +21,7 @@ class LauncherApp {
 
 // The screen of the page that a page asked for, its state new and empty:
 // each form opened gets a channel of its own.
-Screen screen_for(PageId page);
+Screen screen_for(page_chrome::PageId page);
 
 // The header above each page: a welcome on the launcher, a title and subtitle elsewhere.
 void show_page_header(const Screen& screen);

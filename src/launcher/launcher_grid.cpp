@@ -11,6 +11,9 @@
 #include "ui/frame.hpp"
 #include "ui/widgets.hpp"
 
+using page_chrome::header_label;
+using page_chrome::Navigation;
+
 namespace {
 constexpr float kSpacing = 24.f;  // between the two columns and between the two rows
 constexpr int kColumns = 2;

@@ -9,9 +9,9 @@ void show_launcher_header();
 
 // Draws the grid in the current region and runs the action of every tile
 // whose button was activated in this frame.
-void show_launcher_grid(TileTextures& textures, Navigation& navigation);
+void show_launcher_grid(TileTextures& textures, page_chrome::Navigation& navigation);
 
 // The same with the given ways out of the launcher (the one above uses the
 // system's).
-void show_launcher_grid(TileTextures& textures, Navigation& navigation,
+void show_launcher_grid(TileTextures& textures, page_chrome::Navigation& navigation,
                         const ExternalActions& external);

@@ -4,6 +4,9 @@
 #include "platform/launcher_folder.hpp"
 #include "platform/open_url.hpp"
 
+using page_chrome::Navigation;
+using page_chrome::PageId;
+
 void launch_program(std::string_view file_name) {
     const auto folder = launcher_folder();
     if (!folder) return;

@@ -38,4 +38,5 @@ const ExternalActions& system_external_actions();
 
 // Runs `action` now, in the frame of the activation. Opening the account
 // menu only asks for the page, which is shown from the next frame.
-void run_tile_action(TileAction action, Navigation& navigation, const ExternalActions& external);
+void run_tile_action(TileAction action, page_chrome::Navigation& navigation,
+                     const ExternalActions& external);

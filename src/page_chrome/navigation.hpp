@@ -5,6 +5,8 @@
 // whole until its frame is over.
 #include <optional>
 
+namespace page_chrome {
+
 enum class PageId { Launcher, AccountMenu, CreateAccount, ChangePassword };
 
 class Navigation {
@@ -16,3 +18,5 @@ class Navigation {
   private:
     std::optional<PageId> requested_;
 };
+
+}  // namespace page_chrome

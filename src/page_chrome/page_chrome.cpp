@@ -3,6 +3,8 @@
 #include "ui/colours.hpp"
 #include "ui/widgets.hpp"
 
+namespace page_chrome {
+
 ui::FrameStyle page_card_style(ImVec2 min_content) {
     const ImGuiStyle& theme = ImGui::GetStyle();
     ui::FrameStyle style;
@@ -46,3 +48,5 @@ void back_button(Navigation& navigation) {
     style.min_size = {120.f, 36.f};
     if (ui::button("\xE2\x97\x80 Back", style)) navigation.go_to(PageId::Launcher);
 }
+
+}  // namespace page_chrome

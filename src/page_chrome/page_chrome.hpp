@@ -6,6 +6,8 @@
 #include "page_chrome/navigation.hpp"
 #include "ui/frame.hpp"
 
+namespace page_chrome {
+
 // The page card drawn inside the window background on every page.
 ui::FrameStyle page_card_style(ImVec2 min_content);
 
@@ -25,3 +27,5 @@ ui::FrameStyle account_page_frame_style();
 
 // "◀ Back": always enabled; leads to the launcher page.
 void back_button(Navigation& navigation);
+
+}  // namespace page_chrome

@@ -12,6 +12,8 @@
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"
 
+using page_chrome::Navigation;
+
 using testing_support::HeadlessUi;
 using ui::Role;
 using ui::WidgetInfo;

@@ -15,6 +15,8 @@
 #include "support/headless_ui.hpp"
 #include "ui/focus.hpp"
 
+using page_chrome::Navigation;
+
 using account_screens::CreateAccountForm;
 
 using testing_support::HeadlessUi;
