@@ -24,6 +24,9 @@
 #include "support/headless_ui.hpp"
 #include "ui/widget_record.hpp"
 
+using app::LauncherApp;
+using app::Screen;
+
 using account_client::AccountEndpoint;
 using account_client::build_time_account_endpoint;
 using account_client::set_account_endpoint_for_testing;

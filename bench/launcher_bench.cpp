@@ -36,6 +36,9 @@
 #include "ui/repaint.hpp"
 #include "ui/widget_record.hpp"
 
+using app::LauncherApp;
+using app::Screen;
+
 using account_client::AccountEndpoint;
 using account_client::build_time_account_endpoint;
 using account_client::set_account_endpoint_for_testing;

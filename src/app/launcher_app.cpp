@@ -11,6 +11,8 @@
 #include "ui/widget_record.hpp"
 #include "ui/widgets.hpp"
 
+namespace app {
+
 using page_chrome::Navigation;
 using page_chrome::page_card_style;
 using page_chrome::PageId;
@@ -106,3 +108,5 @@ void LauncherApp::update() {
     // The page asked for stays pending until the next frame starts.
     if (const auto page = navigation.requested()) next_screen = screen_for(*page);
 }
+
+}  // namespace app

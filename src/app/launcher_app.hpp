@@ -7,6 +7,8 @@
 #include "launcher/tile_texture.hpp"
 #include "page_chrome/navigation.hpp"
 
+namespace app {
+
 class LauncherApp {
   public:
     // Draws one frame into the current GUI context.
@@ -25,3 +27,5 @@ Screen screen_for(page_chrome::PageId page);
 
 // The header above each page: a welcome on the launcher, a title and subtitle elsewhere.
 void show_page_header(const Screen& screen);
+
+}  // namespace app

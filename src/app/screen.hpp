@@ -6,6 +6,8 @@
 #include "account_screens/change_password_form.hpp"
 #include "account_screens/create_account_form.hpp"
 
+namespace app {
+
 struct Screen {
     struct Launcher {};
     struct AccountMenu {};
@@ -23,3 +25,5 @@ struct Screen {
         return std::holds_alternative<Alternative>(page);
     }
 };
+
+}  // namespace app

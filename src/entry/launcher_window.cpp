@@ -29,6 +29,8 @@
 #include "ui/repaint.hpp"
 #include "ui/theme.hpp"
 
+using app::LauncherApp;
+
 namespace {
 
 constexpr const char* kTitle = "Zelquin Launcher";

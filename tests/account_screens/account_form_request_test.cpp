@@ -16,6 +16,9 @@
 #include "ui/colours.hpp"
 #include "ui/repaint.hpp"
 
+using app::LauncherApp;
+using app::Screen;
+
 using account_client::AccountEndpoint;
 using account_client::AccountRequestOutcome;
 

@@ -11,6 +11,9 @@
 #include "ui/focus.hpp"
 #include "ui/repaint.hpp"
 
+using app::LauncherApp;
+using app::Screen;
+
 using account_client::AccountRequestOutcome;
 
 using namespace form_test;

@@ -13,6 +13,9 @@
 #include "form_test_support.hpp"
 #include "ui/colours.hpp"
 
+using app::LauncherApp;
+using app::Screen;
+
 using account_client::AccountRequestOutcome;
 
 using namespace form_test;

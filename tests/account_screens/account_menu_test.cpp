@@ -8,6 +8,9 @@
 #include "form_test_support.hpp"
 #include "ui/colours.hpp"
 
+using app::LauncherApp;
+using app::Screen;
+
 using namespace form_test;
 
 namespace {

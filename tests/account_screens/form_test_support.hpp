@@ -34,21 +34,21 @@ class TestUi : public HeadlessUi {
     explicit TestUi(ImVec2 display = {650.f, 680.f}) : HeadlessUi(display) { ui::set_focus(0); }
 };
 
-inline account_screens::CreateAccountForm& create_form(LauncherApp& app) {
-    return std::get<Screen::CreateAccount>(app.screen.page).form;
+inline account_screens::CreateAccountForm& create_form(app::LauncherApp& app) {
+    return std::get<app::Screen::CreateAccount>(app.screen.page).form;
 }
-inline account_screens::ChangePasswordForm& change_form(LauncherApp& app) {
-    return std::get<Screen::ChangePassword>(app.screen.page).form;
+inline account_screens::ChangePasswordForm& change_form(app::LauncherApp& app) {
+    return std::get<app::Screen::ChangePassword>(app.screen.page).form;
 }
 
 // Makes the page current and draws one frame of it.
-inline void show(HeadlessUi& ui, LauncherApp& app, Screen screen) {
+inline void show(HeadlessUi& ui, app::LauncherApp& app, app::Screen screen) {
     app.next_screen = std::move(screen);
     ui.frame(app);
 }
 
 // Clicks the field with this hint and types the text into it.
-inline void type_into(HeadlessUi& ui, LauncherApp& app, std::string_view hint,
+inline void type_into(HeadlessUi& ui, app::LauncherApp& app, std::string_view hint,
                       std::string_view text) {
     ui.click(app, Role::TextField, hint);
     ui.type_text(app, text);
@@ -61,7 +61,7 @@ inline bool has_label(const HeadlessUi& ui, std::string_view text) {
 // Draws frames until `done` holds (a short pause between frames); false
 // when it still does not hold after `bound`.
 template <class Done>
-bool frames_until(HeadlessUi& ui, LauncherApp& app, Done done,
+bool frames_until(HeadlessUi& ui, app::LauncherApp& app, Done done,
                   std::chrono::seconds bound = std::chrono::seconds(20)) {
     const auto end = std::chrono::steady_clock::now() + bound;
     while (std::chrono::steady_clock::now() < end) {

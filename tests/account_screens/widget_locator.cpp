@@ -9,6 +9,9 @@
 
 #include "support/headless_ui.hpp"
 
+using app::LauncherApp;
+using app::Screen;
+
 namespace {
 
 const char* role_name(ui::Role role) {

@@ -8,6 +8,9 @@
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"
 
+using app::LauncherApp;
+using app::Screen;
+
 using account_client::OutcomeSender;
 
 using testing_support::HeadlessUi;

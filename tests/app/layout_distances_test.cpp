@@ -13,6 +13,9 @@
 #include "support/headless_ui.hpp"
 #include "ui/focus.hpp"
 
+using app::LauncherApp;
+using app::Screen;
+
 using testing_support::HeadlessUi;
 using ui::Role;
 using ui::WidgetInfo;

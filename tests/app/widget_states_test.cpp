@@ -12,6 +12,9 @@
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"
 
+using app::LauncherApp;
+using app::Screen;
+
 using page_chrome::Navigation;
 
 using testing_support::HeadlessUi;

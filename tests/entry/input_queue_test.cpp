@@ -15,6 +15,9 @@
 #include "support/headless_ui.hpp"
 #include "ui/focus.hpp"
 
+using app::LauncherApp;
+using app::Screen;
+
 using page_chrome::Navigation;
 
 using account_screens::CreateAccountForm;

@@ -21,6 +21,8 @@
 #include "ui/frame.hpp"
 #include "ui/widgets.hpp"
 
+using app::LauncherApp;
+
 using testing_support::HeadlessUi;
 using ui::Role;
 using ui::WidgetInfo;

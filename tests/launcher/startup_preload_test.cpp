@@ -12,6 +12,8 @@
 #include "ui/fonts.hpp"
 #include "ui/widgets.hpp"
 
+using app::LauncherApp;
+
 using testing_support::HeadlessUi;
 
 namespace {

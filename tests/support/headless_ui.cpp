@@ -6,6 +6,8 @@
 #include "ui/fonts.hpp"
 #include "ui/theme.hpp"
 
+using app::LauncherApp;
+
 namespace testing_support {
 
 std::optional<ui::Texture> FakeTextureBackend::create(std::string_view name, const RgbaImage& image,

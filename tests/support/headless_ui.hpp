@@ -44,9 +44,9 @@ class HeadlessUi {
     HeadlessUi& operator=(const HeadlessUi&) = delete;
 
     // One frame of the application (or of any drawing code).
-    void frame(LauncherApp& app);
+    void frame(app::LauncherApp& app);
     void frame(const std::function<void()>& draw);
-    void frames(LauncherApp& app, int count);
+    void frames(app::LauncherApp& app, int count);
 
     // The widgets of the last frame drawn.
     const std::vector<ui::WidgetInfo>& widgets() const;
@@ -57,12 +57,12 @@ class HeadlessUi {
 
     // A primary click on the widget's centre: press in one frame, release in
     // the next. Returns after the release frame.
-    void click(LauncherApp& app, ui::Role role, std::string_view label);
-    void click_at(LauncherApp& app, ImVec2 point);
+    void click(app::LauncherApp& app, ui::Role role, std::string_view label);
+    void click_at(app::LauncherApp& app, ImVec2 point);
     // Text typed into whatever has the keyboard focus (one frame).
-    void type_text(LauncherApp& app, std::string_view utf8);
+    void type_text(app::LauncherApp& app, std::string_view utf8);
     // A key pressed in one frame and released in the next (index: SDL scancode).
-    void press_key(LauncherApp& app, int key_index, bool shift = false);
+    void press_key(app::LauncherApp& app, int key_index, bool shift = false);
     void move_mouse(ImVec2 point);
 
     FakeTextureBackend& textures() { return textures_; }

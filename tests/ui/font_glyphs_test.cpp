@@ -13,6 +13,9 @@
 #include "ui/system_fonts.hpp"
 #include "ui/widgets.hpp"
 
+using app::LauncherApp;
+using app::Screen;
+
 namespace {
 
 using testing_support::HeadlessUi;
