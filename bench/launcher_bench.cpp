@@ -36,6 +36,10 @@
 #include "ui/repaint.hpp"
 #include "ui/widget_record.hpp"
 
+using entry::init_logging;
+using entry::LauncherWindowHooks;
+using entry::run_launcher_window;
+
 using app::LauncherApp;
 using app::Screen;
 

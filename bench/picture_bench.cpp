@@ -9,6 +9,13 @@
 #include "launcher/tile_texture.hpp"
 #include "ui/fonts.hpp"
 
+using launcher::AWORLD_PNG;
+using launcher::decode_tile_image;
+using launcher::EMBLEM_SVG;
+using launcher::NORVEL_PNG;
+using launcher::QORRA2_SVG;
+using launcher::TileImage;
+
 namespace {
 
 void decode(benchmark::State& state, const TileImage* image) {

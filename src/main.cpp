@@ -7,8 +7,8 @@
 #include "platform/error_dialog.hpp"
 
 int main(int, char**) {
-    init_logging();
-    if (const auto error = run_launcher_window()) {
+    entry::init_logging();
+    if (const auto error = entry::run_launcher_window()) {
         std::fprintf(stderr, "Error: %s\n", error->c_str());
         show_error_dialog(*error);
         return 1;

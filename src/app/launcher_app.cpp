@@ -46,7 +46,7 @@ void show_page_header(const Screen& screen) {
     ui::vertical_space(6.f);
     std::visit(
         Overloaded{
-            [](const Screen::Launcher&) { show_launcher_header(); },
+            [](const Screen::Launcher&) { launcher::show_launcher_header(); },
             [](const Screen::AccountMenu&) { account_screens::show_account_menu_header(); },
             [](const Screen::CreateAccount&) { account_screens::show_create_account_header(); },
             [](const Screen::ChangePassword&) { account_screens::show_change_password_header(); },
@@ -88,7 +88,7 @@ void LauncherApp::update() {
         show_page_header(screen);
         std::visit(
             Overloaded{
-                [&](Screen::Launcher&) { show_launcher_grid(tile_textures, navigation); },
+                [&](Screen::Launcher&) { launcher::show_launcher_grid(tile_textures, navigation); },
                 [&](Screen::AccountMenu&) { account_screens::show_account_menu(navigation); },
                 [&](Screen::CreateAccount& page) {
                     account_screens::show_create_account_form(page.form, navigation);

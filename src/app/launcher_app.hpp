@@ -18,7 +18,7 @@ class LauncherApp {
     // A page change asked for while drawing; applied at the start of the next
     // frame. Storing a screen here replaces (and destroys) one still pending.
     std::optional<Screen> next_screen;
-    TileTextures tile_textures;
+    launcher::TileTextures tile_textures;
 };
 
 // The screen of the page that a page asked for, its state new and empty:

@@ -1,4 +1,7 @@
 #pragma once
+
+namespace entry {
+
 // Decides when the event loop draws: a few frames after each input event so
 // the toolkit can settle (hover, release, focus), one more whenever a widget
 // asks for a repaint, paced like a display refresh while something animates,
@@ -31,3 +34,5 @@ class FramePacer {
     int pending_frames_ = SETTLE_FRAMES;  // the first frames are drawn at once
     bool animating_ = false;
 };
+
+}  // namespace entry

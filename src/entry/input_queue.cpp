@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace entry {
+
 InputEvent InputEvent::key(int index, bool down, KeyModifiers mods) {
     InputEvent e;
     e.kind = Kind::Key;
@@ -139,3 +141,5 @@ void InputQueue::feed_frame(ImGuiIO& io) {
         io.MouseDown[b] = buttons_down_[static_cast<std::size_t>(b)];
     if (pointer_known_) io.MousePos = pointer_;
 }
+
+}  // namespace entry

@@ -14,6 +14,8 @@
 #include <deque>
 #include <string>
 
+namespace entry {
+
 struct KeyModifiers {
     bool ctrl = false, shift = false, alt = false, super = false;
     friend bool operator==(const KeyModifiers&, const KeyModifiers&) = default;
@@ -54,3 +56,5 @@ class InputQueue {
     ImVec2 pointer_{-FLT_MAX, -FLT_MAX};
     bool pointer_known_ = false;
 };
+
+}  // namespace entry

@@ -30,7 +30,9 @@
 #include "ui/theme.hpp"
 
 using app::LauncherApp;
+using launcher::TilePicturePreload;
 
+namespace entry {
 namespace {
 
 constexpr const char* kTitle = "Zelquin Launcher";
@@ -239,3 +241,5 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
     ui::set_texture_backend(nullptr);
     return std::nullopt;
 }
+
+}  // namespace entry

@@ -7,6 +7,8 @@ namespace app {
 class LauncherApp;
 }
 
+namespace entry {
+
 // Observation points for measuring the program (benchmarks); the shipped
 // program passes none.
 struct LauncherWindowHooks {
@@ -22,3 +24,5 @@ struct LauncherWindowHooks {
 // closed. Returns nothing on a normal close, or the description of why the
 // window or its OpenGL context could not be made or kept.
 std::optional<std::string> run_launcher_window(const struct LauncherWindowHooks* hooks = nullptr);
+
+}  // namespace entry

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
+namespace entry {
 namespace {
 
 spdlog::color_mode colour_mode_from_environment() {
@@ -57,3 +58,5 @@ void init_logging(spdlog::sink_ptr sink) {
     SDL_LogSetAllPriority(SDL_LOG_PRIORITY_VERBOSE);
     SDL_LogSetOutputFunction(sdl_log_to_spdlog, sdl_logger.get());
 }
+
+}  // namespace entry

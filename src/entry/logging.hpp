@@ -6,5 +6,9 @@
 // Records from SDL are routed into the logger named "sdl".
 #include <spdlog/common.h>
 
+namespace entry {
+
 // `sink` replaces the standard error stream (tests capture records with it).
 void init_logging(spdlog::sink_ptr sink = nullptr);
+
+}  // namespace entry

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 
+namespace entry {
 namespace {
 
 ImVec2 to_points(int x, int y, float pixels_per_point) {
@@ -89,3 +90,5 @@ bool queue_sdl_input(const SDL_Event& event, float pixels_per_point, InputQueue&
 void use_desktop_key_repeat(ImGuiIO& io) {
     io.KeyRepeatDelay = FLT_MAX;
 }
+
+}  // namespace entry

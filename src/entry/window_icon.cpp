@@ -5,9 +5,13 @@
 
 #include "images/image_decoding.hpp"
 
+namespace entry {
+
 std::optional<WindowIcon> window_icon_rgba() {
     auto image = rasterize_svg_image(embedded::emblem_svg());
     if (!image) return std::nullopt;
     // Window systems expect straight alpha, which is what the rasteriser gives.
     return WindowIcon{image->width, image->height, std::move(image->pixels)};
 }
+
+}  // namespace entry

@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+namespace entry {
+
 // The window icon: width × height pixels of R, G, B, A (straight alpha), rows
 // from the top.
 struct WindowIcon {
@@ -13,3 +15,5 @@ struct WindowIcon {
 
 // The logo drawing rasterised at its intrinsic size; nothing when that fails.
 std::optional<WindowIcon> window_icon_rgba();
+
+}  // namespace entry

@@ -11,6 +11,8 @@
 #include "ui/frame.hpp"
 #include "ui/widgets.hpp"
 
+namespace launcher {
+
 using page_chrome::header_label;
 using page_chrome::Navigation;
 
@@ -64,3 +66,5 @@ void show_launcher_grid(TileTextures& textures, Navigation& navigation,
     ImGui::EndGroup();
     ImGui::PopID();
 }
+
+}  // namespace launcher

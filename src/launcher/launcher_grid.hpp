@@ -4,6 +4,8 @@
 #include "launcher/tile_texture.hpp"
 #include "page_chrome/navigation.hpp"
 
+namespace launcher {
+
 // "Welcome to" above "Zelquin Ruzevu".
 void show_launcher_header();
 
@@ -15,3 +17,5 @@ void show_launcher_grid(TileTextures& textures, page_chrome::Navigation& navigat
 // system's).
 void show_launcher_grid(TileTextures& textures, page_chrome::Navigation& navigation,
                         const ExternalActions& external);
+
+}  // namespace launcher

@@ -6,6 +6,8 @@
 #include "ui/frame.hpp"
 #include "ui/widgets.hpp"
 
+namespace launcher {
+
 const std::array<LauncherTile, 4> LAUNCHER_TILES{{
     {0, &NORVEL_PNG, "\U0001F4F1", U'\U0001F4F1', "Login with Handheld", "Original experience",
      "Launch Zelquin Sync", ui::rgb(255, 153, 0), TileAction::LaunchSync},
@@ -97,3 +99,5 @@ bool launcher_tile(std::uint8_t index, TileTextures& textures) {
     ImGui::PopID();
     return activated;
 }
+
+}  // namespace launcher

@@ -11,6 +11,8 @@
 #include "launcher/tile_texture.hpp"
 #include "ui/texture.hpp"
 
+namespace launcher {
+
 struct LauncherTile {
     std::uint8_t index;
     const TileImage* image;
@@ -32,3 +34,5 @@ bool launcher_tile(std::uint8_t index, TileTextures& textures);
 
 // The same for any tile row, picture and slot.
 bool draw_tile(const LauncherTile& tile, const TileImage& image, std::optional<ui::Texture>& slot);
+
+}  // namespace launcher

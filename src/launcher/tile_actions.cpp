@@ -4,6 +4,8 @@
 #include "platform/launcher_folder.hpp"
 #include "platform/open_url.hpp"
 
+namespace launcher {
+
 using page_chrome::Navigation;
 using page_chrome::PageId;
 
@@ -42,3 +44,5 @@ void run_tile_action(TileAction action, Navigation& navigation, const ExternalAc
             break;
     }
 }
+
+}  // namespace launcher

@@ -8,6 +8,8 @@
 #include "build_config.hpp"
 #include "page_chrome/navigation.hpp"
 
+namespace launcher {
+
 // The programs live in this sub-folder of the launcher's own folder, which is
 // also their working directory.
 inline constexpr std::string_view PROGRAMS_FOLDER = "aworld";
@@ -40,3 +42,5 @@ const ExternalActions& system_external_actions();
 // menu only asks for the page, which is shown from the next frame.
 void run_tile_action(TileAction action, page_chrome::Navigation& navigation,
                      const ExternalActions& external);
+
+}  // namespace launcher

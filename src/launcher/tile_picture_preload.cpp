@@ -2,6 +2,7 @@
 
 #include "platform/background_task.hpp"
 
+namespace launcher {
 namespace {
 
 // In the order the tiles are drawn.
@@ -42,3 +43,5 @@ std::optional<PreparedPicture> TilePicturePreload::take(const TileImage& image) 
 std::optional<PreparedPicture> take_preloaded_picture(const TileImage& image) {
     return g_current ? g_current->take(image) : std::nullopt;
 }
+
+}  // namespace launcher

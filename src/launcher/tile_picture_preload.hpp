@@ -7,6 +7,8 @@
 
 #include "launcher/tile_texture.hpp"
 
+namespace launcher {
+
 class TilePicturePreload {
   public:
     // Starts decoding the four pictures and makes them available to
@@ -29,3 +31,5 @@ class TilePicturePreload {
 
 // The picture from the preload that is running, if any (window thread only).
 std::optional<PreparedPicture> take_preloaded_picture(const TileImage& image);
+
+}  // namespace launcher

@@ -10,6 +10,8 @@
 #include "images/mipmaps.hpp"
 #include "launcher/tile_picture_preload.hpp"
 
+namespace launcher {
+
 // The small logo keeps its hard pixel edges; the others are smoothed.
 const TileImage NORVEL_PNG{"norvel_png", ImageFormat::Png, &embedded::norvel_png,
                            ui::TextureFilter::Nearest};
@@ -59,3 +61,5 @@ std::optional<ImTextureID> tile_texture(std::optional<ui::Texture>& slot, const 
     if (!slot) return std::nullopt;
     return slot->id();
 }
+
+}  // namespace launcher

@@ -10,6 +10,8 @@
 #include "images/rgba_image.hpp"
 #include "ui/texture.hpp"
 
+namespace launcher {
+
 enum class ImageFormat { Png, Svg };
 
 struct TileImage {
@@ -54,3 +56,5 @@ std::optional<PreparedPicture> prepare_tile_picture(const TileImage& image);
 // smoothed pictures: they are drawn at 40 points, up to 25 times smaller
 // than their pixels, which a single linear sample per pixel would alias.
 ui::TextureOptions tile_texture_options(const TileImage& image);
+
+}  // namespace launcher

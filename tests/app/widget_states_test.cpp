@@ -12,6 +12,10 @@
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"
 
+using launcher::ExternalActions;
+using launcher::show_launcher_grid;
+using launcher::TileTextures;
+
 using app::LauncherApp;
 using app::Screen;
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using entry::FramePacer;
+
 namespace {
 
 using Wait = FramePacer::Wait;

@@ -15,6 +15,15 @@
 #include "support/headless_ui.hpp"
 #include "ui/focus.hpp"
 
+using entry::InputEvent;
+using entry::InputQueue;
+using entry::KeyModifiers;
+using entry::queue_sdl_input;
+
+using launcher::ExternalActions;
+using launcher::show_launcher_grid;
+using launcher::TileTextures;
+
 using app::LauncherApp;
 using app::Screen;
 

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <sstream>
 
+using entry::init_logging;
+
 namespace {
 
 struct FilterCase {

@@ -7,6 +7,9 @@
 
 #include "images/image_decoding.hpp"
 
+using entry::window_icon_rgba;
+using entry::WindowIcon;
+
 namespace {
 
 TEST(WindowIcon, IsTheLogoAt210By210WithFourBytesPerPixel) {

@@ -7,6 +7,8 @@
 
 #include "launcher/tile_actions.hpp"
 
+using launcher::launch_program;
+
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) launch_program(argv[i]);
     std::printf("launched\n");

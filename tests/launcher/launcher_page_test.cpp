@@ -21,6 +21,9 @@
 #include "ui/frame.hpp"
 #include "ui/widgets.hpp"
 
+using launcher::LAUNCHER_TILES;
+using launcher::LauncherTile;
+
 using app::LauncherApp;
 
 using testing_support::HeadlessUi;

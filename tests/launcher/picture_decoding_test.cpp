@@ -12,6 +12,13 @@
 #include "images/image_decoding.hpp"
 #include "launcher/tile_texture.hpp"
 
+using launcher::AWORLD_PNG;
+using launcher::decode_tile_image;
+using launcher::EMBLEM_SVG;
+using launcher::NORVEL_PNG;
+using launcher::QORRA2_SVG;
+using launcher::TileImage;
+
 namespace {
 
 struct SizeCase {

@@ -18,6 +18,11 @@
 #include "platform/launcher_folder.hpp"
 #include "process_probe.hpp"
 
+using launcher::BROWSER_3D_FILE;
+using launcher::open_web_emulator;
+using launcher::SYNC_TOOL_FILE;
+using launcher::WEB_EMULATOR_URL;
+
 extern char** environ;
 
 namespace {

@@ -12,6 +12,15 @@
 #include "ui/fonts.hpp"
 #include "ui/widgets.hpp"
 
+using launcher::AWORLD_PNG;
+using launcher::EMBLEM_SVG;
+using launcher::NORVEL_PNG;
+using launcher::prepare_tile_picture;
+using launcher::QORRA2_SVG;
+using launcher::take_preloaded_picture;
+using launcher::TileImage;
+using launcher::TilePicturePreload;
+
 using app::LauncherApp;
 
 using testing_support::HeadlessUi;

@@ -13,6 +13,13 @@
 #include "support/headless_ui.hpp"
 #include "ui/focus.hpp"
 
+using launcher::ExternalActions;
+using launcher::LAUNCHER_TILES;
+using launcher::run_tile_action;
+using launcher::show_launcher_grid;
+using launcher::TileAction;
+using launcher::TileTextures;
+
 using app::LauncherApp;
 using app::Screen;
 

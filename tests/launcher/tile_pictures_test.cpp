@@ -16,6 +16,11 @@
 #include "support/headless_ui.hpp"
 #include "ui/frame.hpp"
 
+using launcher::draw_tile;
+using launcher::LAUNCHER_TILES;
+using launcher::LauncherTile;
+using launcher::TileImage;
+
 using app::LauncherApp;
 using app::Screen;
 

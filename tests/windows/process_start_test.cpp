@@ -30,6 +30,9 @@
 #include "platform/launcher_folder.hpp"
 #include "platform/wide_text_windows.hpp"
 
+using launcher::launch_program;
+using launcher::SYNC_TOOL_FILE;
+
 namespace {
 
 namespace fs = std::filesystem;
