@@ -28,6 +28,8 @@
 #include "server/tls_identity.hpp"
 #include "server/tls_server_context.hpp"
 
+namespace server {
+
 namespace {
 
 std::string system_error(const std::string& what) {
@@ -227,3 +229,5 @@ int run_account_server(const ServerOptions& options) {
     log_line("stopped");
     return 0;
 }
+
+}  // namespace server

@@ -4,6 +4,10 @@
 // SIGTERM after the requests in progress are finished.
 #include "server/server_options.hpp"
 
+namespace server {
+
 // Returns the process exit status: 0 after a requested stop, 1 when the
 // server cannot start.
 int run_account_server(const ServerOptions& options);
+
+}  // namespace server

@@ -4,6 +4,8 @@
 
 #include "credentials/credential_rules.hpp"
 
+namespace server {
+
 namespace {
 
 ServiceReply refused(std::string_view message, std::string_view outcome) {
@@ -124,3 +126,5 @@ ServiceReply AccountService::change_password(const protocol::ChangePasswordReque
             return server_error();
     }
 }
+
+}  // namespace server

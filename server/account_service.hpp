@@ -11,6 +11,8 @@
 #include "server/password_hasher.hpp"
 #include "server/throttle.hpp"
 
+namespace server {
+
 inline constexpr std::string_view ACCOUNT_CREATED_MESSAGE = "Account created";
 inline constexpr std::string_view PASSWORD_CHANGED_MESSAGE = "Password changed";
 inline constexpr std::string_view USERNAME_TAKEN_MESSAGE = "Username already taken";
@@ -63,3 +65,5 @@ class AccountService {
     // answer does not tell which names exist.
     std::string stand_in_hash_;
 };
+
+}  // namespace server

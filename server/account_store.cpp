@@ -3,6 +3,8 @@
 #include "server/postgres_account_store.hpp"
 #include "server/sqlite_account_store.hpp"
 
+namespace server {
+
 bool is_postgresql_location(std::string_view location) {
     return location.starts_with("postgresql://") || location.starts_with("postgres://");
 }
@@ -11,3 +13,5 @@ std::unique_ptr<AccountStore> AccountStore::open(const std::string& location, st
     if (is_postgresql_location(location)) return PostgresAccountStore::open(location, error);
     return SqliteAccountStore::open(location, error);
 }
+
+}  // namespace server

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace server {
+
 class AccountStore {
   public:
     // Opens the store that `location` names: a `postgresql://` (or
@@ -80,3 +82,5 @@ class AccountStore {
 
 // Whether `location` names a PostgreSQL database rather than a SQLite file.
 bool is_postgresql_location(std::string_view location);
+
+}  // namespace server

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace server {
+
 AddressSlot::AddressSlot(AddressSlot&& other) noexcept
     : limit_(std::exchange(other.limit_, nullptr)), address_(std::move(other.address_)) {}
 
@@ -42,3 +44,5 @@ std::string_view peer_address(std::string_view peer) {
     const auto colon = peer.rfind(':');
     return colon == std::string_view::npos ? peer : peer.substr(0, colon);
 }
+
+}  // namespace server

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <unordered_map>
 
+namespace server {
+
 class AddressLimit;
 
 // One open connection counted against its address; released when dropped.
@@ -52,3 +54,5 @@ class AddressLimit {
 // The address part of a peer as the log writes it ("192.0.2.1:5000" ->
 // "192.0.2.1", "[2001:db8::1]:5000" -> "[2001:db8::1]").
 std::string_view peer_address(std::string_view peer);
+
+}  // namespace server

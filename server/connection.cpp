@@ -13,6 +13,8 @@
 #include "server/request_log.hpp"
 #include "server/tls_stream.hpp"
 
+namespace server {
+
 namespace {
 
 struct ExchangeResult {
@@ -100,3 +102,5 @@ void serve_connection(AcceptedConnection connection, const ConnectionSettings& s
     const ExchangeResult result = exchange(connection, settings);
     log_request(result.kind, result.outcome, connection.peer);
 }
+
+}  // namespace server

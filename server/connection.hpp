@@ -10,6 +10,8 @@
 #include "server/connection_queue.hpp"
 #include "server/tls_identity.hpp"
 
+namespace server {
+
 // Larger requests are refused from their frame prefix, before any buffer is
 // made. The bound fits the largest change the service accepts: three text
 // counts, the longest name, the longest old password and the longest new one.
@@ -32,3 +34,5 @@ struct ConnectionSettings {
 };
 
 void serve_connection(AcceptedConnection connection, const ConnectionSettings& settings);
+
+}  // namespace server

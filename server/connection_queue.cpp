@@ -1,5 +1,7 @@
 #include "server/connection_queue.hpp"
 
+namespace server {
+
 bool ConnectionQueue::try_push(AcceptedConnection& connection) {
     {
         std::lock_guard lock(mutex_);
@@ -26,3 +28,5 @@ void ConnectionQueue::close() {
     }
     ready_.notify_all();
 }
+
+}  // namespace server

@@ -11,6 +11,8 @@
 #include "net/unique_socket.hpp"
 #include "server/address_limit.hpp"
 
+namespace server {
+
 struct AcceptedConnection {
     net::UniqueSocket socket;  // non-blocking
     std::string peer;
@@ -35,3 +37,5 @@ class ConnectionQueue {
     std::deque<AcceptedConnection> waiting_;
     bool closed_ = false;
 };
+
+}  // namespace server

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <mutex>
 
+namespace server {
+
 class FifoSlots {
   public:
     explicit FifoSlots(std::size_t slots) : free_(slots) {}
@@ -55,3 +57,5 @@ class SlotGuard {
   private:
     FifoSlots& slots_;
 };
+
+}  // namespace server

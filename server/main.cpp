@@ -10,22 +10,22 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    const CommandLine command_line = parse_command_line(arguments);
+    const server::CommandLine command_line = server::parse_command_line(arguments);
     switch (command_line.action) {
-        case CommandLine::Action::Help:
-            std::fputs(usage_text().c_str(), stdout);
+        case server::CommandLine::Action::Help:
+            std::fputs(server::usage_text().c_str(), stdout);
             return 0;
-        case CommandLine::Action::Version:
-            std::puts(version_text().c_str());
+        case server::CommandLine::Action::Version:
+            std::puts(server::version_text().c_str());
             return 0;
-        case CommandLine::Action::Error:
+        case server::CommandLine::Action::Error:
             std::fprintf(stderr,
                          "zelquin-account-server: %s\nTry 'zelquin-account-server --help'.\n",
                          command_line.error.c_str());
             return 2;
-        case CommandLine::Action::Run:
+        case server::CommandLine::Action::Run:
             break;
     }
-    init_server_log();
-    return run_account_server(command_line.options);
+    server::init_server_log();
+    return server::run_account_server(command_line.options);
 }

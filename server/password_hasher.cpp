@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace server {
+
 std::optional<HashCost> parse_hash_cost(std::string_view text) {
     if (text == "interactive") return HashCost::Interactive;
     if (text == "moderate") return HashCost::Moderate;
@@ -51,3 +53,5 @@ bool PasswordHasher::verify(const std::string& stored_hash, std::string_view pas
     return crypto_pwhash_argon2id_str_verify(stored_hash.c_str(), password.data(),
                                              password.size()) == 0;
 }
+
+}  // namespace server

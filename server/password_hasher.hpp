@@ -10,6 +10,8 @@
 
 #include "server/fifo_slots.hpp"
 
+namespace server {
+
 enum class HashCost {
     Interactive,  // libsodium's interactive limits: 2 passes, 64 MiB
     Moderate,     // 3 passes, 256 MiB
@@ -36,3 +38,5 @@ class PasswordHasher {
     std::size_t memlimit_;
     FifoSlots slots_;
 };
+
+}  // namespace server

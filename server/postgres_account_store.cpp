@@ -5,6 +5,8 @@
 #include "server/postgres_attempts.hpp"
 #include "server/postgres_schema.hpp"
 
+namespace server {
+
 namespace {
 
 // Database work is a millisecond or two per request against a hundred or more
@@ -106,3 +108,5 @@ AccountStore::Status PostgresAccountStore::clear_attempts(AttemptKind kind, std:
     if (!lease) return Status::Failed;
     return pg_clear_attempts(lease.get(), kind, key);
 }
+
+}  // namespace server

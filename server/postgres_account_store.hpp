@@ -9,6 +9,8 @@
 #include "server/account_store.hpp"
 #include "server/postgres_pool.hpp"
 
+namespace server {
+
 class PostgresAccountStore final : public AccountStore {
   public:
     // Connects to `uri` (a postgresql:// URI without a password), creates or
@@ -29,3 +31,5 @@ class PostgresAccountStore final : public AccountStore {
 
     PostgresPool pool_;
 };
+
+}  // namespace server

@@ -5,6 +5,8 @@
 
 #include "server/postgres_connection.hpp"
 
+namespace server {
+
 namespace {
 
 using Status = AccountStore::Status;
@@ -85,3 +87,5 @@ Status pg_clear_attempts(PGconn* connection, AccountStore::AttemptKind kind, std
                ? Status::Done
                : Status::Failed;
 }
+
+}  // namespace server

@@ -9,6 +9,8 @@
 
 #include "server/account_store.hpp"
 
+namespace server {
+
 // AccountStore::try_attempt and clear_attempts on one pooled connection.
 // A connection that fails half-way is left outside its idle state, so the
 // pool drops it.
@@ -17,3 +19,5 @@ AccountStore::AttemptCheck pg_try_attempt(
     const std::function<bool(const AccountStore::Attempts&)>& admit);
 AccountStore::Status pg_clear_attempts(PGconn* connection, AccountStore::AttemptKind kind,
                                        std::string_view key);
+
+}  // namespace server

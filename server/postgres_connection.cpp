@@ -5,6 +5,8 @@
 #include <array>
 #include <cstring>
 
+namespace server {
+
 namespace {
 
 // Type OIDs of the catalogue (pg_type), stable across PostgreSQL versions.
@@ -134,3 +136,5 @@ std::optional<std::string> pg_uri_secret_problem(const std::string& uri) {
     PQconninfoFree(options);
     return problem;
 }
+
+}  // namespace server

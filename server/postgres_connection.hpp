@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace server {
+
 struct PgConnectionCloser {
     void operator()(PGconn* connection) const { PQfinish(connection); }
 };
@@ -61,3 +63,5 @@ bool pg_connection_usable(PGconn* connection);
 // A reason to refuse a connection URI that carries a secret (it would be seen
 // in `ps` and could reach a log), or nothing when it carries none.
 std::optional<std::string> pg_uri_secret_problem(const std::string& uri);
+
+}  // namespace server

@@ -2,6 +2,8 @@
 
 #include "server/request_log.hpp"
 
+namespace server {
+
 PostgresPool::Lease::~Lease() {
     if (connection_) pool_->give_back(std::move(connection_));
 }
@@ -44,3 +46,5 @@ void PostgresPool::give_back(PgConnection connection) {
         --open_;
     freed_.notify_one();
 }
+
+}  // namespace server

@@ -12,6 +12,8 @@
 
 #include "server/postgres_connection.hpp"
 
+namespace server {
+
 class PostgresPool {
   public:
     PostgresPool(std::string uri, std::size_t size) : uri_(std::move(uri)), size_(size) {}
@@ -50,3 +52,5 @@ class PostgresPool {
     std::vector<PgConnection> idle_;
     std::size_t open_ = 0;  // idle and lent
 };
+
+}  // namespace server

@@ -5,6 +5,8 @@
 
 #include "server/postgres_connection.hpp"
 
+namespace server {
+
 namespace {
 
 // Migration N brings a database from version N - 1 to N. Entries are only
@@ -114,3 +116,5 @@ bool migrate_postgres_schema(PGconn* connection, std::string& error) {
     }
     return run(connection, "COMMIT", error);
 }
+
+}  // namespace server

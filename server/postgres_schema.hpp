@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace server {
+
 // The schema version this server writes and understands.
 int postgres_schema_version();
 
@@ -13,3 +15,5 @@ int postgres_schema_version();
 // other servers starting at the same time. False, with `error` set, when the
 // database is newer than this server or a statement fails.
 bool migrate_postgres_schema(PGconn* connection, std::string& error);
+
+}  // namespace server

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+namespace server {
+
 namespace {
 
 constexpr mode_t kPrivateFile = 0600;
@@ -52,3 +54,5 @@ bool prepare_private_database(const std::string& path, std::string& error) {
     return make_private(path, true, error) && make_private(path + "-wal", false, error) &&
            make_private(path + "-shm", false, error);
 }
+
+}  // namespace server

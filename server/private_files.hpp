@@ -5,8 +5,12 @@
 // server makes it.
 #include <string>
 
+namespace server {
+
 // Makes the database's folder if it is missing (one level: a missing parent
 // of that folder is an error), then creates the database file if needed and
 // sets it and any companions that exist to 0600. False, with `error` set,
 // when that cannot be done.
 bool prepare_private_database(const std::string& path, std::string& error);
+
+}  // namespace server

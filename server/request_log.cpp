@@ -4,6 +4,8 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+namespace server {
+
 void init_server_log() {
     auto logger = spdlog::stderr_logger_mt("zelquin-account-server");
     logger->set_pattern("%Y-%m-%dT%H:%M:%S.%eZ %l %v", spdlog::pattern_time_type::utc);
@@ -24,3 +26,5 @@ void log_error(std::string_view text) {
 void log_request(std::string_view kind, std::string_view outcome, std::string_view peer) {
     spdlog::info("request kind={} outcome={} peer={}", kind, outcome, peer);
 }
+
+}  // namespace server

@@ -5,9 +5,13 @@
 // info, so every request is logged).
 #include <string_view>
 
+namespace server {
+
 // Sets up the logger; call once before the first line.
 void init_server_log();
 
 void log_line(std::string_view text);   // level info
 void log_error(std::string_view text);  // level error
 void log_request(std::string_view kind, std::string_view outcome, std::string_view peer);
+
+}  // namespace server

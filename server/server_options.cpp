@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+namespace server {
+
 namespace {
 
 std::string in_quotes(const std::string& value) {
@@ -225,3 +227,5 @@ std::string version_text() {
            OpenSSL_version(OPENSSL_VERSION) + ", SQLite " + sqlite3_libversion() + ", libsodium " +
            sodium_version_string() + ")";
 }
+
+}  // namespace server

@@ -9,6 +9,8 @@
 #include "server/password_hasher.hpp"
 #include "server/throttle.hpp"
 
+namespace server {
+
 struct ServerOptions {
     std::string listen_text = "127.0.0.1:6678";
     net::SocketAddress listen_address;
@@ -38,3 +40,5 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments);
 std::string usage_text();
 // One line: the program's version and those of the libraries it runs on.
 std::string version_text();
+
+}  // namespace server

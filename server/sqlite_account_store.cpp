@@ -8,6 +8,8 @@
 #include "server/sqlite_attempts.hpp"
 #include "server/sqlite_statement.hpp"
 
+namespace server {
+
 namespace {
 
 constexpr const char* kSchema = R"sql(
@@ -141,3 +143,5 @@ AccountStore::Status SqliteAccountStore::clear_attempts(AttemptKind kind, std::s
     if (!lock.owns_lock()) return Status::Failed;
     return sqlite_clear_attempts(db_, kind, key);
 }
+
+}  // namespace server

@@ -17,6 +17,8 @@
 
 struct sqlite3;
 
+namespace server {
+
 class SqliteAccountStore final : public AccountStore {
   public:
     // Opens or creates the database file; nothing, with `error` set, on failure.
@@ -44,3 +46,5 @@ class SqliteAccountStore final : public AccountStore {
     sqlite3* db_;
     SqliteReaderPool readers_;
 };
+
+}  // namespace server

@@ -2,6 +2,8 @@
 
 #include "server/sqlite_statement.hpp"
 
+namespace server {
+
 namespace {
 
 constexpr const char* kAttemptTables = R"sql(
@@ -93,3 +95,5 @@ Status sqlite_clear_attempts(sqlite3* db, AccountStore::AttemptKind kind, std::s
         return Status::Failed;
     return Status::Done;
 }
+
+}  // namespace server

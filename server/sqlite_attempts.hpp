@@ -10,6 +10,8 @@
 
 #include "server/account_store.hpp"
 
+namespace server {
+
 // Creates the table and its indexes when missing: an existing database from
 // before throttling gains them when it is opened. False, with `error` set,
 // on failure.
@@ -22,3 +24,5 @@ AccountStore::AttemptCheck sqlite_try_attempt(
     const std::function<bool(const AccountStore::Attempts&)>& admit);
 AccountStore::Status sqlite_clear_attempts(sqlite3* db, AccountStore::AttemptKind kind,
                                            std::string_view key);
+
+}  // namespace server

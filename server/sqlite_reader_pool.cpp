@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+namespace server {
+
 SqliteReaderPool::Lease SqliteReaderPool::acquire() {
     {
         std::lock_guard lock(mutex_);
@@ -32,3 +34,5 @@ void SqliteReaderPool::close() {
     for (sqlite3* connection : idle_) sqlite3_close(connection);
     idle_.clear();
 }
+
+}  // namespace server

@@ -12,6 +12,8 @@
 
 struct sqlite3;
 
+namespace server {
+
 class SqliteReaderPool {
   public:
     // How long a read waits for a lock that does block readers (WAL recovery,
@@ -54,3 +56,5 @@ class SqliteReaderPool {
     std::mutex mutex_;
     std::vector<sqlite3*> idle_;
 };
+
+}  // namespace server

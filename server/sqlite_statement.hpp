@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace server {
+
 class SqliteStatement {
   public:
     SqliteStatement(sqlite3* db, const char* sql) {
@@ -30,3 +32,5 @@ class SqliteStatement {
   private:
     sqlite3_stmt* stmt_ = nullptr;
 };
+
+}  // namespace server

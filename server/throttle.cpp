@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace server {
+
 namespace {
 
 using Attempts = AccountStore::Attempts;
@@ -67,3 +69,5 @@ void Throttle::succeeded(std::string_view username) {
     // then age out of the window by themselves.
     store_.clear_attempts(AccountStore::AttemptKind::Account, throttle_name_key(username));
 }
+
+}  // namespace server

@@ -18,6 +18,8 @@
 
 #include "server/account_store.hpp"
 
+namespace server {
+
 struct ThrottleLimits {
     unsigned requests_per_address_per_minute = 30;  // 0: no limit
     unsigned failures_before_lock = 5;              // 0: names are never locked
@@ -66,3 +68,5 @@ class Throttle {
     const ThrottleLimits limits_;
     const ThrottleClock clock_;
 };
+
+}  // namespace server

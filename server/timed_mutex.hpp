@@ -8,6 +8,8 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace server {
+
 class TimedMutex {
   public:
     void lock() {
@@ -45,3 +47,5 @@ class TimedMutex {
     std::condition_variable released_;
     bool locked_ = false;
 };
+
+}  // namespace server

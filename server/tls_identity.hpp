@@ -10,6 +10,8 @@
 
 #include "net/tls_policy.hpp"
 
+namespace server {
+
 class TlsIdentity {
   public:
     explicit TlsIdentity(net::SslCtxPtr context) : current_(adopt(std::move(context))) {}
@@ -32,3 +34,5 @@ class TlsIdentity {
     std::mutex mutex_;
     std::shared_ptr<SSL_CTX> current_;
 };
+
+}  // namespace server

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+namespace server {
+
 namespace {
 
 std::optional<std::vector<unsigned char>> read_file(const std::string& path) {
@@ -107,3 +109,5 @@ net::SslCtxPtr make_tls_server_context(const std::string& cert_path, const std::
         return nullptr;
     return ctx;
 }
+
+}  // namespace server

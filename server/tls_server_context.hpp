@@ -8,7 +8,11 @@
 
 #include "net/tls_policy.hpp"
 
+namespace server {
+
 // The certificate is PEM (the end certificate, then any chain) or DER; the key
 // PEM or DER. Nothing, with `error` set, when either cannot be used.
 net::SslCtxPtr make_tls_server_context(const std::string& cert_path, const std::string& key_path,
                                        std::string& error);
+
+}  // namespace server

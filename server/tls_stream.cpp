@@ -4,6 +4,8 @@
 
 #include "net/sockets.hpp"
 
+namespace server {
+
 TlsStream::TlsStream(SSL_CTX* ctx, net::NativeSocket socket) : ssl_(SSL_new(ctx)), socket_(socket) {
     if (ssl_ && SSL_set_fd(ssl_, socket) != 1) {
         SSL_free(ssl_);
@@ -76,3 +78,5 @@ void TlsStream::send_close_notify() {
     SSL_shutdown(ssl_);
     ERR_clear_error();
 }
+
+}  // namespace server

@@ -8,6 +8,8 @@
 #include "net/deadline.hpp"
 #include "net/native_socket.hpp"
 
+namespace server {
+
 enum class IoResult { Done, TimedOut, Failed };
 
 class TlsStream {
@@ -33,3 +35,5 @@ class TlsStream {
     SSL* ssl_ = nullptr;
     net::NativeSocket socket_;
 };
+
+}  // namespace server

@@ -10,6 +10,8 @@
 #include "support/account_db.hpp"
 #include "support/running_server.hpp"
 
+namespace server {
+
 namespace {
 
 struct Reply {
@@ -310,3 +312,5 @@ TEST_F(AccountRequestsTest, NoPasswordIsStoredOrLoggedInTheClear) {
 }
 
 }  // namespace
+
+}  // namespace server

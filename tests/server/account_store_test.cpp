@@ -12,6 +12,8 @@
 #include "support/postgres_cluster.hpp"
 #include "support/temp_dir.hpp"
 
+namespace server {
+
 namespace {
 
 using Status = AccountStore::Status;
@@ -461,3 +463,5 @@ TEST_F(PostgresAccountStoreTest, FailsWhileTheDatabaseIsDownAndReconnectsAfterwa
 }
 
 }  // namespace
+
+}  // namespace server

@@ -12,6 +12,8 @@
 #include "support/account_db.hpp"
 #include "support/running_server.hpp"
 
+namespace server {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -127,3 +129,5 @@ TEST(BusyDatabase, ReadsAnswerAndWritesGiveUpWhileAnotherProcessHoldsTheWriteLoc
 }
 
 }  // namespace
+
+}  // namespace server

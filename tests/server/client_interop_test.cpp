@@ -5,6 +5,8 @@
 #include "account_client/account_requests.hpp"
 #include "support/running_server.hpp"
 
+namespace server {
+
 using account_client::AccountEndpoint;
 using account_client::AccountRequestOutcome;
 using account_client::change_password;
@@ -36,3 +38,5 @@ TEST(ClientInterop, TheLaunchersRequestsGetTheServersAnswers) {
 }
 
 }  // namespace
+
+}  // namespace server

@@ -9,6 +9,8 @@
 #include "support/account_db.hpp"
 #include "support/server_group.hpp"
 
+namespace server {
+
 using account_client::AccountEndpoint;
 using account_client::AccountRequestOutcome;
 using account_client::change_password;
@@ -79,3 +81,5 @@ TEST_F(HaproxyFrontTest, AStoppedServerIsTakenOutAndNoPlayerNotices) {
 }
 
 }  // namespace
+
+}  // namespace server

@@ -9,6 +9,8 @@
 #include "support/account_db.hpp"
 #include "support/running_server.hpp"
 
+namespace server {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -130,3 +132,5 @@ TEST_F(IdleConnectionsTest, PlayersFromAnotherAddressAreServedWhileOneAddressHol
 }
 
 }  // namespace
+
+}  // namespace server

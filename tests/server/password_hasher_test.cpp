@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+namespace server {
+
 namespace {
 
 class PasswordHasherTest : public ::testing::Test {
@@ -92,3 +94,5 @@ TEST(HashCostNames, AreParsed) {
 }
 
 }  // namespace
+
+}  // namespace server

@@ -10,6 +10,8 @@
 #include "support/account_db.hpp"
 #include "support/running_server.hpp"
 
+namespace server {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -222,3 +224,5 @@ TEST(ServerStart, RefusesAPortInUse) {
 }
 
 }  // namespace
+
+}  // namespace server

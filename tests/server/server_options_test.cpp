@@ -8,6 +8,8 @@
 
 #include "net/socket_address.hpp"
 
+namespace server {
+
 namespace {
 
 struct AddressCase {
@@ -145,3 +147,5 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"--cert", "c", "--key", "k", "extra"}, "extra"}));
 
 }  // namespace
+
+}  // namespace server

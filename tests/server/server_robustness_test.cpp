@@ -11,6 +11,8 @@
 #include "support/account_db.hpp"
 #include "support/running_server.hpp"
 
+namespace server {
+
 namespace {
 
 class RobustnessTest : public ::testing::Test {
@@ -326,3 +328,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.description); });
 
 }  // namespace
+
+}  // namespace server

@@ -15,6 +15,8 @@
 #include "support/postgres_cluster.hpp"
 #include "support/server_group.hpp"
 
+namespace server {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -213,3 +215,5 @@ TEST(SharedDatabase, EveryAcknowledgedCreateSurvivesADatabaseCrashUnderLoad) {
 }
 
 }  // namespace
+
+}  // namespace server

@@ -8,6 +8,8 @@
 #include "support/account_db.hpp"
 #include "support/temp_dir.hpp"
 
+namespace server {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -220,3 +222,5 @@ TEST(Throttle, WritesNothingWhenItsLimitsAreOff) {
 }
 
 }  // namespace
+
+}  // namespace server

@@ -7,6 +7,8 @@
 #include "support/account_db.hpp"
 #include "support/running_server.hpp"
 
+namespace server {
+
 namespace {
 
 constexpr std::string_view kInvalid = INVALID_CREDENTIALS_MESSAGE;
@@ -106,3 +108,5 @@ TEST(ThrottledRequests, AnAddressOverItsRequestLimitIsToldSoWhileOthersAreServed
 }
 
 }  // namespace
+
+}  // namespace server

@@ -5,6 +5,8 @@
 #include "server/account_store.hpp"
 #include "support/postgres_cluster.hpp"
 
+namespace server {
+
 namespace {
 
 struct Db {
@@ -91,3 +93,5 @@ bool age_attempts(const std::string& location, long ms) {
     return connection.handle &&
            sqlite3_exec(connection.handle, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
+
+}  // namespace server

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace server {
+
 // User name -> stored password hash; nothing when the database cannot be read.
 std::optional<std::map<std::string, std::string>> read_accounts(const std::filesystem::path& db);
 // The same from a store location as the server's --db takes it: a SQLite
@@ -18,3 +20,5 @@ std::string journal_mode(const std::filesystem::path& db);
 // `ms` milliseconds into the past (as if that much time had gone by).
 std::optional<long> count_attempt_rows(const std::string& location);
 bool age_attempts(const std::string& location, long ms);
+
+}  // namespace server

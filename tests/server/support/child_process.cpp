@@ -13,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+namespace server {
+
 pid_t spawn_child(const std::vector<std::string>& arguments, const RunAs& user,
                   const std::string& folder, const std::string& log_path) {
     std::vector<std::string> storage = arguments;
@@ -81,3 +83,5 @@ std::string read_text_file(const std::string& path) {
     text << in.rdbuf();
     return text.str();
 }
+
+}  // namespace server

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace server {
+
 struct RunAs {
     bool switch_user = false;  // only possible as root
     uid_t uid = 0;
@@ -33,3 +35,5 @@ bool stop_child(pid_t pid, int signal_number, std::chrono::seconds bound);
 std::uint16_t free_loopback_port();
 
 std::string read_text_file(const std::string& path);
+
+}  // namespace server

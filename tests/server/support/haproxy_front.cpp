@@ -9,6 +9,8 @@
 #include "support/child_process.hpp"
 #include "support/tls_test_client.hpp"
 
+namespace server {
+
 namespace {
 
 bool replace_once(std::string& text, std::string_view from, std::string_view to) {
@@ -92,3 +94,5 @@ bool HaproxyFront::wait_for_log(std::string_view text, std::chrono::seconds boun
     }
     return true;
 }
+
+}  // namespace server

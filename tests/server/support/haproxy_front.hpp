@@ -14,6 +14,8 @@
 
 #include "support/temp_dir.hpp"
 
+namespace server {
+
 class HaproxyFront {
   public:
     // Starts HAProxy in front of the servers on `server_ports` and waits
@@ -41,3 +43,5 @@ class HaproxyFront {
 // the test changes is no longer in it (the test then fails loudly).
 std::string haproxy_test_config(std::string_view shipped, std::uint16_t front_port,
                                 const std::vector<std::uint16_t>& server_ports);
+
+}  // namespace server

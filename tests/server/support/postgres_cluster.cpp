@@ -10,6 +10,8 @@
 
 #include "support/child_process.hpp"
 
+namespace server {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -160,3 +162,5 @@ std::optional<PgRows> pg_query(const std::string& uri, const std::string& sql,
     PQfinish(connection);
     return rows;
 }
+
+}  // namespace server

@@ -17,6 +17,8 @@
 #include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
 
+namespace server {
+
 class PostgresCluster {
   public:
     struct Settings {
@@ -71,3 +73,5 @@ using PgRows = std::vector<std::vector<std::string>>;
 std::optional<PgRows> pg_query(const std::string& uri, const std::string& sql,
                                const std::vector<std::string>& params = {},
                                std::string* error = nullptr);
+
+}  // namespace server

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+namespace server {
+
 RunningServer::RunningServer(std::vector<std::string> extra_arguments, KeyType key_type,
                              bool inherit_ignored_stop_signals)
     : db_path_(dir_.path() / "accounts.db") {
@@ -24,3 +26,5 @@ RunningServer::RunningServer(std::vector<std::string> extra_arguments, KeyType k
     arguments.insert(arguments.end(), extra_arguments.begin(), extra_arguments.end());
     process_ = ServerProcess::start(arguments, &start_log_, inherit_ignored_stop_signals);
 }
+
+}  // namespace server

@@ -12,6 +12,8 @@
 #include "support/test_certificates.hpp"
 #include "support/tls_test_client.hpp"
 
+namespace server {
+
 class RunningServer {
   public:
     // `extra_arguments` come after the defaults and so override them.
@@ -40,3 +42,5 @@ class RunningServer {
     std::string start_log_;
     std::unique_ptr<ServerProcess> process_;
 };
+
+}  // namespace server

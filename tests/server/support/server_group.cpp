@@ -2,6 +2,8 @@
 
 #include "support/postgres_cluster.hpp"
 
+namespace server {
+
 ServerGroup::ServerGroup(std::size_t count, std::vector<std::string> extra_arguments) {
     PostgresCluster* cluster = test_postgres_cluster(&start_log_);
     if (!cluster) return;
@@ -29,3 +31,5 @@ ServerGroup::ServerGroup(std::size_t count, std::vector<std::string> extra_argum
     }
     started_ = true;
 }
+
+}  // namespace server

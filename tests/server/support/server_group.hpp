@@ -8,6 +8,8 @@
 
 #include "support/running_server.hpp"
 
+namespace server {
+
 class ServerGroup {
   public:
     // Starts `count` servers; check started() and start_log().
@@ -26,3 +28,5 @@ class ServerGroup {
     std::string uri_;
     std::vector<std::unique_ptr<RunningServer>> servers_;
 };
+
+}  // namespace server

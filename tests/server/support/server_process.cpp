@@ -14,6 +14,8 @@
 
 extern char** environ;
 
+namespace server {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -208,3 +210,5 @@ std::optional<double> cpu_seconds(pid_t pid) {
         if (index >= 14) ticks += std::stod(field);  // utime, stime
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
+
+}  // namespace server

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace server {
+
 class ServerProcess {
   public:
     // Starts the server with `arguments` and waits (bounded) until it listens.
@@ -70,3 +72,5 @@ std::size_t count_occurrences(std::string_view haystack, std::string_view needle
 // A process's CPU time so far (user + system, all its threads), from /proc;
 // nothing when it cannot be read.
 std::optional<double> cpu_seconds(pid_t pid);
+
+}  // namespace server

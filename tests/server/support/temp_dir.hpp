@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+namespace server {
+
 class TempDir {
   public:
     TempDir() {
@@ -25,3 +27,5 @@ class TempDir {
   private:
     std::filesystem::path path_;
 };
+
+}  // namespace server

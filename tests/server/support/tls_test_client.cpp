@@ -13,6 +13,8 @@
 
 #include "support/test_certificates.hpp"
 
+namespace server {
+
 namespace {
 
 constexpr const char* kTls13Suites =
@@ -188,3 +190,5 @@ std::optional<protocol::AccountResponse> change_password(std::uint16_t port,
     return exchange(port, config,
                     protocol::encode_change_password_request(username, old_password, new_password));
 }
+
+}  // namespace server

@@ -15,6 +15,8 @@
 #include "net/unique_socket.hpp"
 #include "protocol/protocol.hpp"
 
+namespace server {
+
 // The launcher's TLS 1.2 suites.
 inline constexpr const char* CLIENT_TLS12_CIPHERS =
     "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-ECDSA-AES128-GCM-SHA256:"
@@ -77,3 +79,5 @@ std::optional<protocol::AccountResponse> change_password(std::uint16_t port,
                                                          std::string_view username,
                                                          std::string_view old_password,
                                                          std::string_view new_password);
+
+}  // namespace server
