@@ -16,6 +16,10 @@ using launcher::NORVEL_PNG;
 using launcher::QORRA2_SVG;
 using launcher::TileImage;
 
+using images::half_size;
+using images::mipmap_chain;
+using images::RgbaImage;
+
 namespace {
 
 void decode(benchmark::State& state, const TileImage* image) {

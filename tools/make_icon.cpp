@@ -17,6 +17,9 @@
 
 #include "images/image_decoding.hpp"
 
+using images::rasterize_svg_image_at;
+using images::RgbaImage;
+
 namespace {
 
 constexpr std::array<int, 6> icon_sizes{16, 24, 32, 48, 64, 256};

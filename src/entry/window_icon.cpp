@@ -7,6 +7,8 @@
 
 namespace entry {
 
+using images::rasterize_svg_image;
+
 std::optional<WindowIcon> window_icon_rgba() {
     auto image = rasterize_svg_image(embedded::emblem_svg());
     if (!image) return std::nullopt;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+namespace images {
 namespace {
 
 struct SurfaceDeleter {
@@ -70,3 +71,5 @@ std::optional<RgbaImage> rasterize_svg_image_at(std::span<const unsigned char> s
 std::optional<RgbaImage> decode_png_image(std::span<const unsigned char> png) {
     return load_with(IMG_LoadPNG_RW, png);
 }
+
+}  // namespace images

@@ -5,6 +5,8 @@
 
 #include "images/rgba_image.hpp"
 
+namespace images {
+
 // An SVG document at its intrinsic size: the root's width and height in
 // pixels at 96 dpi or, where they are missing, its view box; at least 1 × 1.
 std::optional<RgbaImage> rasterize_svg_image(std::span<const unsigned char> svg);
@@ -15,3 +17,5 @@ std::optional<RgbaImage> rasterize_svg_image_at(std::span<const unsigned char> s
 
 // A PNG of any colour type as 8-bit RGBA.
 std::optional<RgbaImage> decode_png_image(std::span<const unsigned char> png);
+
+}  // namespace images

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace images {
 namespace {
 
 // One pixel from the four above it, alpha-weighted (see half_size).
@@ -97,3 +98,5 @@ std::vector<RgbaImage> mipmap_chain(const RgbaImage& image) {
     }
     return levels;
 }
+
+}  // namespace images

@@ -3,6 +3,8 @@
 
 #include "images/rgba_image.hpp"
 
+namespace images {
+
 // The next smaller level of a mipmap chain: each side halved (rounded down,
 // at least 1), every pixel the average of the 2 × 2 block above it. Colours
 // are averaged weighted by alpha, so transparent neighbours do not darken the
@@ -14,3 +16,5 @@ RgbaImage half_size(const RgbaImage& image);
 // every row of a level is made as soon as the two rows above it exist, while
 // they are still in the cache, and all levels are allocated once up front.
 std::vector<RgbaImage> mipmap_chain(const RgbaImage& image);
+
+}  // namespace images

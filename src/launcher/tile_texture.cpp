@@ -12,6 +12,11 @@
 
 namespace launcher {
 
+using images::decode_png_image;
+using images::mipmap_chain;
+using images::rasterize_svg_image;
+using images::RgbaImage;
+
 // The small logo keeps its hard pixel edges; the others are smoothed.
 const TileImage NORVEL_PNG{"norvel_png", ImageFormat::Png, &embedded::norvel_png,
                            ui::TextureFilter::Nearest};

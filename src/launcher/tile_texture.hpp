@@ -41,13 +41,13 @@ struct TileTextures {
 std::optional<ImTextureID> tile_texture(std::optional<ui::Texture>& slot, const TileImage& image);
 
 // The stored bytes as RGBA: PNGs decoded, SVGs rasterised at their own size.
-std::optional<RgbaImage> decode_tile_image(const TileImage& image);
+std::optional<images::RgbaImage> decode_tile_image(const TileImage& image);
 
 // A picture ready for upload: its pixels and, for the smoothed pictures, the
 // mipmap levels below them.
 struct PreparedPicture {
-    RgbaImage image;
-    std::vector<RgbaImage> mip_levels;
+    images::RgbaImage image;
+    std::vector<images::RgbaImage> mip_levels;
 };
 // Decodes the picture and makes its levels; any thread.
 std::optional<PreparedPicture> prepare_tile_picture(const TileImage& image);

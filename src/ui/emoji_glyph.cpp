@@ -19,6 +19,9 @@
 #include "ui/widgets.hpp"
 
 namespace ui {
+
+using images::RgbaImage;
+
 namespace {
 
 struct Glyph {

@@ -9,6 +9,10 @@
 #include "images/mipmaps.hpp"
 
 namespace ui {
+
+using images::mipmap_chain;
+using images::RgbaImage;
+
 namespace {
 
 void upload_level(GLint level, const RgbaImage& image) {

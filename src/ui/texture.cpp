@@ -3,6 +3,9 @@
 #include <utility>
 
 namespace ui {
+
+using images::RgbaImage;
+
 namespace {
 TextureBackend* g_backend = nullptr;
 }

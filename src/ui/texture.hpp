@@ -24,7 +24,7 @@ struct TextureOptions {
     bool mipmaps = false;  // trilinear minification when set (linear filter only)
     // The levels below the image when they were made beforehand (see
     // mipmap_chain); empty: the backend makes them.
-    std::span<const RgbaImage> mip_levels{};
+    std::span<const images::RgbaImage> mip_levels{};
 };
 
 class Texture {
@@ -56,13 +56,13 @@ class Texture {
 class TextureBackend {
   public:
     virtual ~TextureBackend() = default;
-    virtual std::optional<Texture> create(std::string_view name, const RgbaImage& image,
+    virtual std::optional<Texture> create(std::string_view name, const images::RgbaImage& image,
                                           const TextureOptions& options) = 0;
 };
 
 // The backend used by create_texture; the program installs the OpenGL one.
 void set_texture_backend(TextureBackend* backend);
-std::optional<Texture> create_texture(std::string_view name, const RgbaImage& image,
+std::optional<Texture> create_texture(std::string_view name, const images::RgbaImage& image,
                                       const TextureOptions& options);
 
 }  // namespace ui

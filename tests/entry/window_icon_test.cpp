@@ -10,6 +10,8 @@
 using entry::window_icon_rgba;
 using entry::WindowIcon;
 
+using images::rasterize_svg_image;
+
 namespace {
 
 TEST(WindowIcon, IsTheLogoAt210By210WithFourBytesPerPixel) {

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+using images::half_size;
+using images::mipmap_chain;
+using images::RgbaImage;
+
 namespace {
 
 RgbaImage filled(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> rgba) {

@@ -19,6 +19,11 @@ using launcher::NORVEL_PNG;
 using launcher::QORRA2_SVG;
 using launcher::TileImage;
 
+using images::decode_png_image;
+using images::rasterize_svg_image;
+using images::rasterize_svg_image_at;
+using images::RgbaImage;
+
 namespace {
 
 struct SizeCase {

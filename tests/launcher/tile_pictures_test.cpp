@@ -28,6 +28,8 @@ using testing_support::HeadlessUi;
 using ui::Role;
 using ui::WidgetInfo;
 
+using images::RgbaImage;
+
 namespace {
 
 constexpr float kEps = 0.51f;

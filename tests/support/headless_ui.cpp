@@ -7,6 +7,7 @@
 #include "ui/theme.hpp"
 
 using app::LauncherApp;
+using images::RgbaImage;
 
 namespace testing_support {
 

@@ -25,7 +25,7 @@ class FakeTextureBackend final : public ui::TextureBackend {
         std::vector<std::uint8_t> pixels;
         std::size_t mip_levels_given = 0;  // levels made beforehand and handed over
     };
-    std::optional<ui::Texture> create(std::string_view name, const RgbaImage& image,
+    std::optional<ui::Texture> create(std::string_view name, const images::RgbaImage& image,
                                       const ui::TextureOptions& options) override;
     const std::vector<Made>& made() const { return made_; }
     int alive() const { return *alive_; }
