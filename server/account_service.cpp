@@ -6,6 +6,9 @@
 
 namespace server {
 
+using credentials::validate_password;
+using credentials::validate_username;
+
 namespace {
 
 ServiceReply refused(std::string_view message, std::string_view outcome) {

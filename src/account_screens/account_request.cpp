@@ -10,6 +10,9 @@ namespace account_screens {
 using account_client::AccountRequestOutcome;
 using account_client::OutcomeSender;
 
+using credentials::validate_password;
+using credentials::validate_username;
+
 OutcomeSender AccountRequest::start() {
     // Set before the worker starts: a worker that cannot start reports its
     // failure on the channel at once, and the next poll clears it again.

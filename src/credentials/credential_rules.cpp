@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+namespace credentials {
 namespace {
 
 bool is_ascii(unsigned char byte) {
@@ -42,3 +43,5 @@ std::optional<std::string_view> validate_password(std::string_view password) {
     }
     return std::nullopt;
 }
+
+}  // namespace credentials

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+namespace credentials {
+
 inline constexpr std::string_view USERNAME_LENGTH_MESSAGE = "Username must be 4-15 characters";
 inline constexpr std::string_view USERNAME_CHARACTERS_MESSAGE =
     "Username may contain letters, numbers, and spaces only";
@@ -15,3 +17,5 @@ inline constexpr std::string_view PASSWORD_ASCII_MESSAGE = "Password must be ASC
 std::optional<std::string_view> validate_username(std::string_view username);
 // At least 4 characters, all of them ASCII.
 std::optional<std::string_view> validate_password(std::string_view password);
+
+}  // namespace credentials

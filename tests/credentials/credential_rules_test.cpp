@@ -5,6 +5,13 @@
 #include <optional>
 #include <string>
 
+using credentials::PASSWORD_ASCII_MESSAGE;
+using credentials::PASSWORD_LENGTH_MESSAGE;
+using credentials::USERNAME_CHARACTERS_MESSAGE;
+using credentials::USERNAME_LENGTH_MESSAGE;
+using credentials::validate_password;
+using credentials::validate_username;
+
 namespace {
 
 struct RuleCase {
