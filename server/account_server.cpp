@@ -20,8 +20,10 @@
 #include "server/account_service.hpp"
 #include "server/account_store.hpp"
 #include "server/address_limit.hpp"
+#include "server/address_penalties.hpp"
 #include "server/connection.hpp"
 #include "server/connection_queue.hpp"
+#include "server/parked_connections.hpp"
 #include "server/password_hasher.hpp"
 #include "server/request_log.hpp"
 #include "server/throttle.hpp"
@@ -31,6 +33,10 @@
 namespace server {
 
 namespace {
+
+// Descriptors the parking place may hold, well inside the usual limit of
+// 1024 open files, with room for the workers, the queue and the database.
+constexpr std::size_t MAX_PARKED_CONNECTIONS = 256;
 
 std::string system_error(const std::string& what) {
     return what + ": " + std::strerror(errno);
@@ -75,11 +81,55 @@ std::string local_address(int socket) {
     return net::format_socket_address(address);
 }
 
+// Where the accept loop sends each connection: the queue for the workers,
+// the parking place for one that must wait first, or nowhere (closed).
+struct Admission {
+    ConnectionQueue& queue;
+    AddressLimit& address_limit;
+    AddressPenalties& penalties;
+    ParkedConnections& parked;
+    bool parking = true;  // false: no waits, connections are queued or closed at once
+};
+
+void enqueue(AcceptedConnection& connection, ConnectionQueue& queue) {
+    if (!queue.try_push(connection)) log_request("unknown", "busy", connection.peer);
+}
+
+// Closes the connection at once when the parking place is full.
+void park(AcceptedConnection& connection, ParkedConnections::Then then, Admission& admission) {
+    if (!admission.parked.try_park(connection, then, ParkedConnections::Clock::now()) &&
+        then == ParkedConnections::Then::Serve)
+        log_request("unknown", "busy", connection.peer);
+}
+
+void admit(AcceptedConnection connection, Admission& admission) {
+    const std::string address(peer_address(connection.peer));
+    connection.address_slot = admission.address_limit.try_take(address);
+    if (!connection.address_slot.held()) {
+        log_request("unknown", "too-many-connections", connection.peer);
+        if (admission.parking) park(connection, ParkedConnections::Then::Close, admission);
+        return;
+    }
+    if (admission.parking &&
+        admission.penalties.penalised(address, AddressPenalties::Clock::now())) {
+        park(connection, ParkedConnections::Then::Serve, admission);
+        return;
+    }
+    enqueue(connection, admission.queue);
+}
+
+// Queues or closes the parked connections whose wait is over.
+void release_due(Admission& admission) {
+    for (auto& parked : admission.parked.take_due(ParkedConnections::Clock::now()))
+        if (parked.then == ParkedConnections::Then::Serve)
+            enqueue(parked.connection, admission.queue);
+}
+
 // Accepts the pending connections, a batch at a time so that a flood of
-// them cannot hold off a stop request. Refuses (closes) what the queue
-// cannot take, and what would give one address more than its share of open
-// connections. Returns false when the process is out of descriptors.
-bool accept_pending(int listener, ConnectionQueue& queue, AddressLimit& address_limit) {
+// them cannot hold off a stop request. Refuses what the queue cannot take,
+// and what would give one address more than its share of open connections.
+// Returns false when the process is out of descriptors.
+bool accept_pending(int listener, Admission& admission) {
     for (int batch = 0; batch < 64; ++batch) {
         net::SocketAddress peer;
         peer.length = sizeof peer.storage;
@@ -91,16 +141,20 @@ bool accept_pending(int listener, ConnectionQueue& queue, AddressLimit& address_
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return true;  // EAGAIN: nothing more to accept
         }
-        AcceptedConnection connection{std::move(socket), net::format_socket_address(peer), {}};
-        connection.address_slot =
-            address_limit.try_take(std::string(peer_address(connection.peer)));
-        if (!connection.address_slot.held()) {
-            log_request("unknown", "too-many-connections", connection.peer);
-            continue;
-        }
-        if (!queue.try_push(connection)) log_request("unknown", "busy", connection.peer);
+        admit(AcceptedConnection{std::move(socket), net::format_socket_address(peer), {}},
+              admission);
     }
     return true;  // the rest after a look at the stop signals
+}
+
+// Milliseconds until the next parked connection is due (at least 1, so
+// that a wait never spins); -1 for none.
+int until_next_due(const ParkedConnections& parked) {
+    const auto due = parked.next_due();
+    if (!due) return -1;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(*due - ParkedConnections::Clock::now());
+    return static_cast<int>(std::clamp<std::int64_t>(left.count(), 1, 60'000));
 }
 
 enum class LoopEvent { Signal, Accept, Idle };
@@ -177,10 +231,13 @@ int run_account_server(const ServerOptions& options) {
     Throttle throttle(*store, options.throttle);
     AccountService service(*store, hasher, throttle);
     TlsIdentity identity(std::move(tls));
-    const ConnectionSettings settings{&identity, &service, options.request_timeout,
+    AddressPenalties penalties(ADDRESS_WINDOW);
+    const ConnectionSettings settings{&identity, &service, &penalties, options.request_timeout,
                                       options.reply_timeout};
     ConnectionQueue queue(options.queue);
     AddressLimit address_limit(options.max_connections_per_address);
+    ParkedConnections parked(MAX_PARKED_CONNECTIONS, options.penalty_wait);
+    Admission admission{queue, address_limit, penalties, parked, options.penalty_wait.count() > 0};
 
     std::vector<std::thread> workers;
     workers.reserve(options.workers);
@@ -204,9 +261,13 @@ int run_account_server(const ServerOptions& options) {
     for (;;) {
         // Out of descriptors: leave the pending connections in the backlog
         // for a moment instead of spinning on them.
-        const LoopEvent event = descriptors_exhausted
-                                    ? wait_for_event(-1, stop_signals.get(), 100)
-                                    : wait_for_event(listener.get(), stop_signals.get(), -1);
+        const int parked_wait = until_next_due(parked);
+        const LoopEvent event =
+            descriptors_exhausted
+                ? wait_for_event(-1, stop_signals.get(),
+                                 parked_wait < 0 ? 100 : std::min(parked_wait, 100))
+                : wait_for_event(listener.get(), stop_signals.get(), parked_wait);
+        release_due(admission);
         if (event == LoopEvent::Signal) {
             stop_signal = read_signal(stop_signals.get());
             if (stop_signal == 0) continue;
@@ -215,7 +276,7 @@ int run_account_server(const ServerOptions& options) {
             continue;
         }
         if (event == LoopEvent::Accept || descriptors_exhausted) {
-            const bool ok = accept_pending(listener.get(), queue, address_limit);
+            const bool ok = accept_pending(listener.get(), admission);
             if (!ok && !descriptors_exhausted) log_error("out of file descriptors: pausing accept");
             descriptors_exhausted = !ok;
         }

@@ -61,7 +61,8 @@ AccountService::AccountService(AccountStore& store, PasswordHasher& hasher, Thro
 
 ServiceReply AccountService::handle(const protocol::DecodedRequest& request,
                                     std::string_view client_address) {
-    if (auto refusal = unless_go(throttle_.admit_request(client_address), "throttled-address"))
+    if (auto refusal =
+            unless_go(throttle_.admit_request(client_address), THROTTLED_ADDRESS_OUTCOME))
         return *refusal;
     return request.kind == protocol::DecodedRequest::Kind::CreateAccount
                ? create_account(request.create)

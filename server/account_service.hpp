@@ -39,6 +39,10 @@ inline constexpr std::size_t MAX_USERNAME_BYTES = 15;  // ASCII once the rules p
 // their ends or in runs of spaces look the same to players.
 std::optional<std::string_view> check_username_spacing(std::string_view username);
 
+// The log's outcome for a request refused because its address is over its
+// limit.
+inline constexpr std::string_view THROTTLED_ADDRESS_OUTCOME = "throttled-address";
+
 struct ServiceReply {
     bool success = false;
     std::string_view message;  // for the player

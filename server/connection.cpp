@@ -100,6 +100,9 @@ ExchangeResult exchange(const AcceptedConnection& connection, const ConnectionSe
 
 void serve_connection(AcceptedConnection connection, const ConnectionSettings& settings) {
     const ExchangeResult result = exchange(connection, settings);
+    if (std::string_view(result.outcome).starts_with(THROTTLED_ADDRESS_OUTCOME) &&
+        settings.penalties)
+        settings.penalties->mark(peer_address(connection.peer), AddressPenalties::Clock::now());
     log_request(result.kind, result.outcome, connection.peer);
 }
 

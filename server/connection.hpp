@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "server/account_service.hpp"
+#include "server/address_penalties.hpp"
 #include "server/connection_queue.hpp"
 #include "server/tls_identity.hpp"
 
@@ -26,6 +27,8 @@ inline constexpr std::chrono::milliseconds DISCARD_TIME{2000};
 struct ConnectionSettings {
     TlsIdentity* tls = nullptr;
     AccountService* service = nullptr;
+    // Told of each address that the throttle refuses.
+    AddressPenalties* penalties = nullptr;
     // From the moment a worker takes the connection to the whole request
     // read: the handshake and the request must come within it, however long
     // the connection waited in the queue before.

@@ -56,6 +56,7 @@ struct Parser {
     std::string hash_cost = "interactive";
     unsigned long request_timeout_ms = 3'000;
     unsigned long reply_timeout_ms = 10'000;
+    unsigned long penalty_ms = 1'000;
     unsigned long failure_window_s = 900;
     unsigned long first_lock_s = 15;
     unsigned long longest_lock_s = 900;
@@ -133,10 +134,17 @@ struct Parser {
         app.add_option("--max-connections-per-address", options.max_connections_per_address,
                        "connections one client address may hold open at once\n"
                        "(default 8); beyond that, its new connections are\n"
-                       "closed at once. Raise it behind a proxy, where every\n"
-                       "player comes from the proxy's address")
+                       "closed after the penalty wait. Raise it behind a proxy,\n"
+                       "where every player comes from the proxy's address")
             ->type_name("N")
             ->check(number_from(1, 65536));
+        app.add_option("--penalty-ms", penalty_ms,
+                       "how long a new connection waits before it is served\n"
+                       "when its address was lately told \"Too many attempts\",\n"
+                       "or before it is closed when its address holds the most\n"
+                       "connections (default 1000; 0: no wait)")
+            ->type_name("N")
+            ->check(number_from(0, 60'000));
         add_throttle_options(options.throttle);
     }
 
@@ -208,6 +216,7 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     result.options.hash_cost = *parse_hash_cost(parser.hash_cost);
     result.options.request_timeout = std::chrono::milliseconds(parser.request_timeout_ms);
     result.options.reply_timeout = std::chrono::milliseconds(parser.reply_timeout_ms);
+    result.options.penalty_wait = std::chrono::milliseconds(parser.penalty_ms);
     result.options.throttle.failure_window = std::chrono::seconds(parser.failure_window_s);
     result.options.throttle.first_lock = std::chrono::seconds(parser.first_lock_s);
     result.options.throttle.longest_lock = std::chrono::seconds(parser.longest_lock_s);

@@ -25,6 +25,10 @@ struct ServerOptions {
     unsigned workers = 16;                            // connections served at once
     unsigned queue = 64;                              // accepted connections waiting for a worker
     unsigned max_connections_per_address = 8;         // open at once from one client address
+    // How long a connection waits before it is served when its address was
+    // lately told "Too many attempts", or before it is closed when its
+    // address already holds the most connections. Zero: no waits.
+    std::chrono::milliseconds penalty_wait{1'000};
     ThrottleLimits throttle;
 };
 

@@ -131,6 +131,29 @@ TEST_F(IdleConnectionsTest, PlayersFromAnotherAddressAreServedWhileOneAddressHol
     for (const auto& socket : idle) EXPECT_TRUE(still_open(socket.get()));
 }
 
+// A connection beyond its address's share is neither served nor closed at
+// once: it is held for the penalty wait and then closed with nothing sent,
+// so that a client reconnecting in a loop gets one try per wait. The
+// address's own connection is not touched.
+TEST_F(IdleConnectionsTest, AConnectionBeyondTheAddressShareIsClosedAfterThePenaltyWait) {
+    constexpr milliseconds kPenalty{1500};
+    start({"--max-connections-per-address", "1", "--penalty-ms", std::to_string(kPenalty.count()),
+           "--request-timeout-ms", "60000"});
+    net::UniqueSocket held = connect_loopback(server_->port());
+    ASSERT_TRUE(held.valid());
+    const auto opened = Clock::now();
+    net::UniqueSocket extra = connect_loopback(server_->port());
+    ASSERT_TRUE(extra.valid());
+    ASSERT_TRUE(server_->process().wait_for_log("outcome=too-many-connections", 1))
+        << server_->process().log();
+
+    const auto end = read_until_closed(extra.get());
+    ASSERT_TRUE(end) << "the connection beyond the share was never closed";
+    EXPECT_TRUE(end->empty());
+    EXPECT_GE(Clock::now() - opened, kPenalty);
+    EXPECT_TRUE(still_open(held.get()));
+}
+
 }  // namespace
 
 }  // namespace server

@@ -53,6 +53,7 @@ TEST(CommandLine, DefaultsNeedOnlyTheIdentity) {
     EXPECT_EQ(result.options.hash_cost, HashCost::Interactive);
     EXPECT_EQ(result.options.request_timeout, std::chrono::milliseconds(3'000));
     EXPECT_EQ(result.options.reply_timeout, std::chrono::milliseconds(10'000));
+    EXPECT_EQ(result.options.penalty_wait, std::chrono::milliseconds(1'000));
     EXPECT_EQ(result.options.cert_path, "c.der");
     EXPECT_EQ(result.options.key_path, "k.pem");
     const ThrottleLimits& throttle = result.options.throttle;
@@ -64,9 +65,10 @@ TEST(CommandLine, DefaultsNeedOnlyTheIdentity) {
 }
 
 TEST(CommandLine, TakesTheThrottlingLimits) {
-    const auto result = parse({"--cert", "c", "--key", "k", "--requests-per-address", "0",
-                               "--lock-after-failures=3", "--failure-window-s", "60",
-                               "--first-lock-s", "2", "--longest-lock-s=3600"});
+    const auto result =
+        parse({"--cert", "c", "--key", "k", "--requests-per-address", "0",
+               "--lock-after-failures=3", "--failure-window-s", "60", "--first-lock-s", "2",
+               "--longest-lock-s=3600", "--penalty-ms", "0"});
     ASSERT_EQ(result.action, CommandLine::Action::Run) << result.error;
     const ThrottleLimits& throttle = result.options.throttle;
     EXPECT_EQ(throttle.requests_per_address_per_minute, 0u);
@@ -74,8 +76,10 @@ TEST(CommandLine, TakesTheThrottlingLimits) {
     EXPECT_EQ(throttle.failure_window, std::chrono::seconds(60));
     EXPECT_EQ(throttle.first_lock, std::chrono::seconds(2));
     EXPECT_EQ(throttle.longest_lock, std::chrono::hours(1));
-    for (const char* option : {"--requests-per-address N", "--lock-after-failures N",
-                               "--failure-window-s S", "--first-lock-s S", "--longest-lock-s S"})
+    EXPECT_EQ(result.options.penalty_wait, std::chrono::milliseconds(0));
+    for (const char* option :
+         {"--requests-per-address N", "--penalty-ms N", "--lock-after-failures N",
+          "--failure-window-s S", "--first-lock-s S", "--longest-lock-s S"})
         EXPECT_NE(usage_text().find(option), std::string::npos) << option;
 }
 
@@ -139,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"--cert", "c", "--key", "k", "--queue", "1e3"}, "--queue"},
         BadCommandLine{{"--cert", "c", "--key", "k", "--requests-per-address", "-1"},
                        "--requests-per-address"},
+        BadCommandLine{{"--cert", "c", "--key", "k", "--penalty-ms", "60001"}, "--penalty-ms"},
         BadCommandLine{{"--cert", "c", "--key", "k", "--first-lock-s", "0"}, "--first-lock-s"},
         BadCommandLine{{"--cert", "c", "--key", "k", "--failure-window-s", "1.5"},
                        "--failure-window-s"},

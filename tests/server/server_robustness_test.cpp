@@ -159,10 +159,11 @@ TEST_F(RobustnessTest, ConnectionsBeyondTheWorkersAndTheQueueAreClosedAtOnce) {
 }
 
 // One address holding many idle connections gets only its share; the rest
-// are closed at once, and a player from another address is served while the
-// idle ones are still held.
+// are closed at once (no penalty wait here), and a player from another
+// address is served while the idle ones are still held.
 TEST_F(RobustnessTest, OneAddressCannotHoldMoreThanItsShareOfConnections) {
-    start({"--max-connections-per-address", "3", "--workers", "4", "--queue", "8"});
+    start({"--max-connections-per-address", "3", "--workers", "4", "--queue", "8", "--penalty-ms",
+           "0"});
     std::vector<net::UniqueSocket> idle;
     for (int i = 0; i < 3; ++i) {
         idle.push_back(connect_loopback(server_->port()));

@@ -1,7 +1,9 @@
 // Throttling end to end: the built server over TLS, its database and its log.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "server/account_service.hpp"
 #include "support/account_db.hpp"
@@ -105,6 +107,37 @@ TEST(ThrottledRequests, AnAddressOverItsRequestLimitIsToldSoWhileOthersAreServed
     const auto accounts = read_accounts(server.db_path());
     ASSERT_TRUE(accounts);
     EXPECT_EQ(accounts->size(), 2u);
+}
+
+// Once told "Too many attempts", an address's next connection waits the
+// penalty before a worker takes it (and is then told the same), so that
+// asking again at once costs the server no more handshakes; another address
+// is served meanwhile.
+TEST(ThrottledRequests, AnAddressToldTooManyAttemptsWaitsThePenaltyBeforeItIsServedAgain) {
+    constexpr std::chrono::milliseconds kPenalty{1500};
+    RunningServer server(
+        {"--requests-per-address", "1", "--penalty-ms", std::to_string(kPenalty.count())});
+    ASSERT_TRUE(server.started()) << server.start_log();
+    TlsClientConfig first = server.client();
+    TlsClientConfig second = server.client();
+    second.source_address = 0x7F000002;  // 127.0.0.2
+    const auto port = server.port();
+
+    EXPECT_EQ(message_of(create_account(port, first, "First One", "password")),
+              ACCOUNT_CREATED_MESSAGE);
+    EXPECT_EQ(message_of(create_account(port, first, "First Two", "password")), kTooMany);
+    std::optional<protocol::AccountResponse> penalised;
+    std::thread again([&] { penalised = create_account(port, first, "First Two", "password"); });
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(message_of(create_account(port, second, "Second One", "password")),
+              ACCOUNT_CREATED_MESSAGE);
+    again.join();
+    EXPECT_EQ(message_of(penalised), kTooMany);
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, kPenalty);
+
+    ASSERT_EQ(server.process().stop(), 0);
+    const std::string log = server.process().log();
+    EXPECT_EQ(count_occurrences(log, "outcome=throttled-address peer=127.0.0.1:"), 2u) << log;
 }
 
 }  // namespace
