@@ -6,6 +6,8 @@
 #include "entry/logging.hpp"
 #include "platform/error_dialog.hpp"
 
+using platform::show_error_dialog;
+
 int main(int, char**) {
     entry::init_logging();
     if (const auto error = entry::run_launcher_window()) {

@@ -31,6 +31,8 @@
 
 using app::LauncherApp;
 using launcher::TilePicturePreload;
+using platform::desktop_scale;
+using platform::start_background_task;
 
 namespace entry {
 namespace {

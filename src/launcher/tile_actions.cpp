@@ -9,6 +9,10 @@ namespace launcher {
 using page_chrome::Navigation;
 using page_chrome::PageId;
 
+using platform::launcher_folder;
+using platform::open_url;
+using platform::start_detached_process;
+
 void launch_program(std::string_view file_name) {
     const auto folder = launcher_folder();
     if (!folder) return;

@@ -3,6 +3,9 @@
 #include "platform/background_task.hpp"
 
 namespace launcher {
+
+using platform::start_background_task;
+
 namespace {
 
 // In the order the tiles are drawn.

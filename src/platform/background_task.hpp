@@ -5,6 +5,8 @@
 #include <system_error>
 #include <type_traits>
 
+namespace platform {
+
 template <class Work>
 std::future<std::invoke_result_t<Work>> start_background_task(Work work) {
     try {
@@ -13,3 +15,5 @@ std::future<std::invoke_result_t<Work>> start_background_task(Work work) {
         return std::async(std::launch::deferred, work);
     }
 }
+
+}  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+namespace platform {
 namespace {
 
 // Below 1 the text would drop under a legible size; above 8 the setting has
@@ -56,3 +57,5 @@ float choose_desktop_scale(const char* gdk_scale, std::optional<std::string_view
         if (const auto scale = scale_from_x_resources(*x_resources)) return *scale;
     return 1.f;
 }
+
+}  // namespace platform

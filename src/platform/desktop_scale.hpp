@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+namespace platform {
+
 // The scale for the window about to open; 1 when the desktop sets none.
 float desktop_scale();
 
@@ -14,3 +16,5 @@ float desktop_scale();
 float choose_desktop_scale(const char* gdk_scale, std::optional<std::string_view> x_resources);
 // The scale that an Xft.dpi line of an X resource string sets, if any.
 std::optional<float> scale_from_x_resources(std::string_view resources);
+
+}  // namespace platform

@@ -6,6 +6,7 @@
 
 #include "platform/desktop_scale.hpp"
 
+namespace platform {
 namespace {
 
 // The X server's resource string, as `xrdb -query` prints it: what the
@@ -27,3 +28,5 @@ float desktop_scale() {
         std::getenv("GDK_SCALE"),
         resources ? std::optional<std::string_view>(*resources) : std::nullopt);
 }
+
+}  // namespace platform

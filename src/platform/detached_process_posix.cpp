@@ -9,6 +9,8 @@
 #include "platform/detached_process.hpp"
 #include "platform/wine_command.hpp"
 
+namespace platform {
+
 // A double fork: the launcher's child starts a new session, forks the program
 // and exits at once, and the launcher reaps that child before returning. The
 // program is then nobody's child but init's, which reaps it when it ends, so
@@ -44,3 +46,5 @@ void start_detached_process(const std::filesystem::path& program,
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
 }
+
+}  // namespace platform

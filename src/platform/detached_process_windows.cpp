@@ -12,6 +12,7 @@
 
 #include "platform/detached_process.hpp"
 
+namespace platform {
 namespace {
 
 // Inheritable duplicates of the launcher's standard handles, closed when
@@ -122,3 +123,5 @@ void start_detached_process(const std::filesystem::path& program,
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
 }
+
+}  // namespace platform

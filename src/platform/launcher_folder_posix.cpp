@@ -5,6 +5,8 @@
 
 #include "platform/launcher_folder.hpp"
 
+namespace platform {
+
 std::optional<std::filesystem::path> launcher_folder() {
     // SDL asks the system for the executable's own path (/proc/self/exe,
     // GetModuleFileNameW, ...) and gives its folder, UTF-8, with a trailing
@@ -17,3 +19,5 @@ std::optional<std::filesystem::path> launcher_folder() {
     if (!folder.is_absolute() || folder.empty()) return std::nullopt;
     return folder;
 }
+
+}  // namespace platform

@@ -9,6 +9,8 @@
 
 #include "platform/launcher_folder.hpp"
 
+namespace platform {
+
 std::optional<std::filesystem::path> launcher_folder() {
     // The path may be longer than MAX_PATH (long-path aware systems): grow
     // the buffer until the whole path fits.
@@ -28,3 +30,5 @@ std::optional<std::filesystem::path> launcher_folder() {
     if (!executable.is_absolute() || !executable.has_parent_path()) return std::nullopt;
     return executable.parent_path();
 }
+
+}  // namespace platform

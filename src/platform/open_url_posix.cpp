@@ -6,6 +6,7 @@
 
 #include "platform/open_url.hpp"
 
+namespace platform {
 namespace {
 
 // On X11 and Wayland SDL runs `xdg-open` as a grandchild that inherits the
@@ -49,3 +50,5 @@ void open_url(const char* url) {
     // The desktop's opener; SDL returns when the request was taken or refused.
     (void)SDL_OpenURL(url);
 }
+
+}  // namespace platform

@@ -2,6 +2,8 @@
 
 #include "platform/open_url.hpp"
 
+namespace platform {
+
 void open_url(const char* url) {
     // On Windows SDL hands the address to the shell's default handler
     // (ShellExecuteW with the "open" verb): the default browser opens it, no
@@ -9,3 +11,5 @@ void open_url(const char* url) {
     // or refused the request.
     (void)SDL_OpenURL(url);
 }
+
+}  // namespace platform

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+
 // Invalid UTF-8 sequences become U+FFFD.
 inline std::wstring wide_from_utf8(std::string_view text) {
     if (text.empty()) return {};
@@ -30,3 +32,5 @@ inline std::string utf8_from_wide(std::wstring_view text) {
     WideCharToMultiByte(CP_UTF8, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
     return narrow;
 }
+
+}  // namespace platform

@@ -8,7 +8,6 @@
 #include <fstream>
 
 namespace platform {
-
 namespace {
 
 // A PE header further in than this is not one that a real program has.

@@ -23,6 +23,8 @@ using launcher::open_web_emulator;
 using launcher::SYNC_TOOL_FILE;
 using launcher::WEB_EMULATOR_URL;
 
+using platform::launcher_folder;
+
 extern char** environ;
 
 namespace {

@@ -25,6 +25,8 @@ using app::LauncherApp;
 
 using testing_support::HeadlessUi;
 
+using platform::start_background_task;
+
 namespace {
 
 const TileImage* const kPictures[] = {&NORVEL_PNG, &AWORLD_PNG, &EMBLEM_SVG, &QORRA2_SVG};

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+using platform::choose_desktop_scale;
+
 namespace {
 
 struct ScaleCase {

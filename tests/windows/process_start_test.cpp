@@ -33,6 +33,10 @@
 using launcher::launch_program;
 using launcher::SYNC_TOOL_FILE;
 
+using platform::launcher_folder;
+using platform::start_detached_process;
+using platform::utf8_from_wide;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -14,6 +14,8 @@
 
 #include "platform/wide_text_windows.hpp"
 
+using platform::utf8_from_wide;
+
 namespace {
 
 std::wstring variable(const wchar_t* name) {
