@@ -76,19 +76,30 @@ launcher_state() {
     xwininfo -root -children 2>&1 | head -n 20 || true
 }
 
-# Starts the launcher (extra arguments: environment assignments) and waits for its window.
+# wait_for_launcher_window SECONDS WHAT: waits for the window of the launcher
+# started as $LAUNCHER_PID (its stderr in $E2E_TMP/launcher.err) and sets
+# WINDOW_ID. Fails as "no WHAT" once SECONDS have passed or as soon as the
+# launcher has ended, with its stderr and launcher_state. A search may meet a
+# window that is going away (a launcher closed just before) and fail: it is
+# asked again.
+wait_for_launcher_window() {
+    WINDOW_ID=""
+    local deadline=$((SECONDS + $1))
+    while [ -z "$WINDOW_ID" ]; do
+        kill -0 "$LAUNCHER_PID" 2>/dev/null && [ $SECONDS -lt $deadline ] ||
+            fail "no $2: $(cat "$E2E_TMP/launcher.err")$(launcher_state)"
+        WINDOW_ID=$(xdotool search --onlyvisible --name '^Zelquin Launcher$' 2>/dev/null | head -n 1) || true
+        [ -n "$WINDOW_ID" ] || sleep 0.2
+    done
+}
+
+# Starts the launcher (extra arguments: environment assignments) and waits up
+# to E2E_WINDOW_WAIT seconds (60 unless set) for its window.
 start_launcher() {
     env "$@" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" "$LAUNCHER" \
         >"$E2E_TMP/launcher.out" 2>"$E2E_TMP/launcher.err" &
     LAUNCHER_PID=$!
-    WINDOW_ID=""
-    local deadline=$((SECONDS + ${E2E_WINDOW_WAIT:-60}))
-    while [ -z "$WINDOW_ID" ]; do
-        kill -0 "$LAUNCHER_PID" 2>/dev/null && [ $SECONDS -lt $deadline ] ||
-            fail "no launcher window: $(cat "$E2E_TMP/launcher.err")$(launcher_state)"
-        WINDOW_ID=$(xdotool search --onlyvisible --name '^Zelquin Launcher$' 2>/dev/null | head -n 1) || true
-        [ -n "$WINDOW_ID" ] || sleep 0.2
-    done
+    wait_for_launcher_window "${E2E_WINDOW_WAIT:-60}" "launcher window"
     settle
 }
 

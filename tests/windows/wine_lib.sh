@@ -36,20 +36,11 @@ wine_user_folder() {
 }
 
 # start_wine_launcher EXE: starts it under Wine from the current directory
-# and waits for its window; sets WINDOW_ID and LAUNCHER_PID.
-# A search may meet a window that is going away (a launcher closed just
-# before) and fail: it is asked again.
+# and waits up to 120 s for its window; sets WINDOW_ID and LAUNCHER_PID.
 start_wine_launcher() {
     wine "$1" >"$E2E_TMP/launcher.out" 2>"$E2E_TMP/launcher.err" &
     LAUNCHER_PID=$!
-    WINDOW_ID=""
-    local deadline=$((SECONDS + 120))
-    while [ -z "$WINDOW_ID" ]; do
-        kill -0 "$LAUNCHER_PID" 2>/dev/null && [ $SECONDS -lt $deadline ] ||
-            fail "no launcher window under Wine: $(cat "$E2E_TMP/launcher.err")$(launcher_state)"
-        WINDOW_ID=$(xdotool search --onlyvisible --name '^Zelquin Launcher$' 2>/dev/null | head -n 1) || true
-        [ -n "$WINDOW_ID" ] || sleep 0.2
-    done
+    wait_for_launcher_window 120 "launcher window under Wine"
     settle 1
 }
 
