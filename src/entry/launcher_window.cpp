@@ -98,6 +98,13 @@ void use_points(ImGuiIO& io, float scale) {
     if (io.MousePos.x > -FLT_MAX) io.MousePos = {io.MousePos.x / scale, io.MousePos.y / scale};
 }
 
+// Pixels per point of a drawable this many pixels wide. On X11 the drawable
+// is the window's own size; where the system scales windows (Windows) it is
+// known only once the window exists.
+float pixel_scale_of(int drawable_width) {
+    return std::max(1.f, static_cast<float>(drawable_width) / kWidth);
+}
+
 double thread_cpu_seconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -116,11 +123,17 @@ void upload_font_texture() {
 
 std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks) {
     // What needs no window is made on worker threads while SDL makes the
-    // window and its OpenGL context: the font atlas (at the usual pixel
-    // scale; made again below for another) and the tile pictures. The toolkit
-    // context is created only once the atlas is done.
-    auto fonts_ready = start_background_task([] { return ui::prepare_fonts(1.f); });
+    // window and its OpenGL context: the tile pictures and the font atlas, at
+    // the pixel scale the window will have on this desktop (made again below
+    // only if the drawable turns out otherwise). The toolkit context is
+    // created only once the atlas is done.
     TilePicturePreload pictures;
+    // The window is 650 × 680 points; on a scaled desktop that many more pixels.
+    const float scale = desktop_scale();
+    const int window_w = static_cast<int>(std::lround(kWidth * scale));
+    const int window_h = static_cast<int>(std::lround(kHeight * scale));
+    auto fonts_ready = start_background_task(
+        [expected = pixel_scale_of(window_w)] { return ui::prepare_fonts(expected); });
 #ifdef SDL_HINT_APP_NAME
     SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
 #endif
@@ -141,10 +154,6 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
-    // The window is 650 × 680 points; on a scaled desktop that many more pixels.
-    const float scale = desktop_scale();
-    const int window_w = static_cast<int>(std::lround(kWidth * scale));
-    const int window_h = static_cast<int>(std::lround(kHeight * scale));
     std::unique_ptr<SDL_Window, WindowDeleter> window(
         SDL_CreateWindow(kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, window_w,
                          window_h, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI));
@@ -161,7 +170,7 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
 
     int drawable_w = kWidth, drawable_h = kHeight;
     SDL_GL_GetDrawableSize(window.get(), &drawable_w, &drawable_h);
-    const float pixel_scale = std::max(1.f, static_cast<float>(drawable_w) / kWidth);
+    const float pixel_scale = pixel_scale_of(drawable_w);
     ui::PreparedFonts fonts = fonts_ready.get();
     if (fonts.pixel_scale() != pixel_scale) fonts = ui::prepare_fonts(pixel_scale);
     ImGuiSession imgui(fonts.atlas());
