@@ -22,6 +22,7 @@
 #include "launcher/tile_picture_preload.hpp"
 #include "platform/background_task.hpp"
 #include "platform/desktop_scale.hpp"
+#include "platform/memory_arenas.hpp"
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"
 #include "ui/fonts.hpp"
@@ -127,6 +128,7 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
     // the pixel scale the window will have on this desktop (made again below
     // only if the drawable turns out otherwise). The toolkit context is
     // created only once the atlas is done.
+    use_one_memory_arena();
     TilePicturePreload pictures;
     // The window is 650 × 680 points; on a scaled desktop that many more pixels.
     const float scale = desktop_scale();
