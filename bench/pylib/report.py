@@ -16,14 +16,14 @@ def cpu_model():
     return platform.processor() or "unknown"
 
 
-def machine_description(results, quick):
+def machine_description(results, quick, options=""):
     load = results.get("load", os.getloadavg())
     lines = [
         f"Machine: {len(os.sched_getaffinity(0))} CPUs ({cpu_model()}), Linux "
         f"{platform.release()}, OpenGL renderer \"{results['startup']['renderer']}\" "
         "under Xvfb; load average before the run "
         f"{load[0]:.2f}.",
-        f"Run: {datetime.datetime.now().strftime('%Y-%m-%d %H:%M')}, `bench/run"
+        f"Run: {datetime.datetime.now().strftime('%Y-%m-%d %H:%M')}, `bench/run{options}"
         f"{' --quick' if quick else ''}`.",
     ]
     if quick:
@@ -54,19 +54,32 @@ def frame_figures(benchmarks, page):
     return float("nan"), float("nan")
 
 
+def startup_rows(s):
+    pairs = f"median of {s['pairs']} alternating pairs"
+    return [
+        row(f"Start-up wall time to the first frame with all four tile pictures "
+            f"(floor: bare SDL2 + GL window, first swap; {pairs})",
+            ms(s["wall"]["launcher"]), ms(s["wall"]["floor"]), times(s["wall"]["ratio"])),
+        row("Start-up CPU time, same runs", ms(s["cpu"]["launcher"]), ms(s["cpu"]["floor"]),
+            times(s["cpu"]["ratio"])),
+        row("Peak RSS, start-up runs (and the median of the per-pair differences)",
+            f"{s['rss']['launcher']:.1f} MiB", f"{s['rss']['floor']:.1f} MiB",
+            f"{times(s['rss']['ratio'])}, {s['rss']['difference']:+.1f} MiB"),
+    ]
+
+
+def startup_table(results, quick):
+    """The start-up rows alone, for `bench/run --startup-only`."""
+    lines = [machine_description(results, quick, " --startup-only"), "",
+             row("Measure", "Launcher", "Floor", "Ratio"), row("---", "---:", "---:", "---:")]
+    return "\n".join(lines + startup_rows(results["startup"]))
+
+
 def table(results, settings):
     s, idle, ex, server = (results["startup"], results["idle"], results["exchanges"],
                            results["server"])
-    pairs = f"median of {s['pairs']} alternating pairs"
     out = [row("Measure", "Launcher", "Floor", "Ratio"), row("---", "---:", "---:", "---:")]
-
-    out.append(row(f"Start-up wall time to the first frame with all four tile pictures "
-                   f"(floor: bare SDL2 + GL window, first swap; {pairs})",
-                   ms(s["wall"]["launcher"]), ms(s["wall"]["floor"]), times(s["wall"]["ratio"])))
-    out.append(row("Start-up CPU time, same runs", ms(s["cpu"]["launcher"]),
-                   ms(s["cpu"]["floor"]), times(s["cpu"]["ratio"])))
-    out.append(row("Peak RSS, start-up runs", f"{s['rss']['launcher']:.1f} MiB",
-                   f"{s['rss']['floor']:.1f} MiB", times(s["rss"]["ratio"])))
+    out += startup_rows(s)
     spin = idle["spinner"]
     out.append(row("Peak RSS, create-account page with a request waiting",
                    f"{spin['rss']:.1f} MiB", f"{s['rss']['floor']:.1f} MiB",

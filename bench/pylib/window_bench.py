@@ -75,7 +75,9 @@ def startup(bins, xvfb, pairs):
             "ratio": median([l[key] / f[key] for l, f in zip(launchers, floors)]),
         }
 
-    return {"wall": summary("wall"), "cpu": summary("cpu"), "rss": summary("rss"),
+    rss = summary("rss")
+    rss["difference"] = median([l["rss"] - f["rss"] for l, f in zip(launchers, floors)])
+    return {"wall": summary("wall"), "cpu": summary("cpu"), "rss": rss,
             "renderer": floors[0]["renderer"], "pairs": pairs}
 
 
