@@ -1,6 +1,8 @@
 #include "account_client/account_requests.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
+#include <openssl/ssl.h>
 
 #include <memory>
 #include <system_error>
@@ -13,6 +15,15 @@
 
 namespace account_client {
 namespace {
+
+// Workers are detached: when the window closes, one may still be inside
+// OpenSSL, waiting on a server that does not answer. OpenSSL's own exit
+// handler would free its global state (its locks among it) under that
+// worker, so the library is set up, before main() runs and before anything
+// else can set it up, without that handler. The memory goes with the
+// process either way.
+[[maybe_unused]] const bool tls_library_outlives_exit =
+    OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
 AccountRequestOutcome connection_failed() {
     return {false, CONNECTION_FAILED_MESSAGE};
