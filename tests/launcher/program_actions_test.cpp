@@ -16,7 +16,8 @@
 
 #include "launcher/tile_actions.hpp"
 #include "platform/launcher_folder.hpp"
-#include "process_probe.hpp"
+#include "support/process_probe.hpp"
+#include "support/temp_dir.hpp"
 
 using launcher::BROWSER_3D_FILE;
 using launcher::open_web_emulator;
@@ -31,7 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using process_probe::TempDir;
+using testing_support::TempDir;
 
 constexpr auto kLimit = std::chrono::seconds(20);  // "it did not hang"
 

@@ -14,6 +14,8 @@
 
 namespace server {
 
+using testing_support::TempDir;
+
 namespace {
 
 using Status = AccountStore::Status;

@@ -12,6 +12,8 @@
 
 namespace server {
 
+using testing_support::TempDir;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -10,6 +10,8 @@
 
 namespace server {
 
+using testing_support::TempDir;
+
 namespace {
 
 using namespace std::chrono_literals;

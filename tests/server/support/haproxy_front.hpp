@@ -34,7 +34,7 @@ class HaproxyFront {
   private:
     HaproxyFront() = default;
 
-    TempDir dir_;
+    testing_support::TempDir dir_;
     std::uint16_t port_ = 0;
     pid_t pid_ = -1;
 };

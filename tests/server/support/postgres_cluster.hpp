@@ -55,7 +55,7 @@ class PostgresCluster {
     PostgresCluster() = default;
     bool start_server();
 
-    TempDir dir_;
+    testing_support::TempDir dir_;
     Settings settings_;
     RunAs user_;
     std::uint16_t port_ = 0;

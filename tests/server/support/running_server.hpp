@@ -35,7 +35,7 @@ class RunningServer {
     const std::string& start_log() const { return start_log_; }
 
   private:
-    TempDir dir_;
+    testing_support::TempDir dir_;
     std::filesystem::path db_path_;
     IdentityFiles identity_;
     TlsClientConfig client_;

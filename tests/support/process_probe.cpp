@@ -1,6 +1,4 @@
-#include "process_probe.hpp"
-
-#include <stdlib.h>
+#include "support/process_probe.hpp"
 
 #include <fstream>
 #include <sstream>
@@ -69,17 +67,6 @@ void write_script(const fs::path& file, const std::string& body) {
         out << "#!/bin/sh\n" << body;
     }
     fs::permissions(file, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-}
-
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "zelquin-launcher-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = fs::canonical(pattern);
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
 }
 
 }  // namespace process_probe

@@ -37,17 +37,4 @@ std::vector<std::string> read_lines(const std::filesystem::path& file);
 // Writes an executable shell script.
 void write_script(const std::filesystem::path& file, const std::string& body);
 
-// A fresh directory under the system's temporary folder, removed on destruction.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
 }  // namespace process_probe

@@ -8,12 +8,13 @@
 #include <fstream>
 #include <string>
 
-#include "process_probe.hpp"
+#include "support/process_probe.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using process_probe::TempDir;
+using testing_support::TempDir;
 
 // A DOS header whose 32-bit little-endian field at 0x3C holds `offset`.
 std::string dos_header(std::uint32_t offset) {
