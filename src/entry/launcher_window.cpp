@@ -34,6 +34,7 @@ using app::LauncherApp;
 using launcher::TilePicturePreload;
 using platform::desktop_scale;
 using platform::start_background_task;
+using platform::use_one_memory_arena;
 
 namespace entry {
 namespace {

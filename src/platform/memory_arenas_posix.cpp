@@ -5,8 +5,12 @@
 #include <malloc.h>
 #endif
 
+namespace platform {
+
 void use_one_memory_arena() {
 #ifdef __GLIBC__
     mallopt(M_ARENA_MAX, 1);
 #endif
 }
+
+}  // namespace platform
