@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "server/account_service.hpp"
 #include "support/account_db.hpp"
@@ -81,13 +82,30 @@ TEST(ThrottledRequests, TheSixthWrongPasswordIsRefusedWithoutHashingUntilTheLock
     EXPECT_EQ(restarted->process().stop(), 0);
 }
 
-TEST(ThrottledRequests, AnAddressOverItsRequestLimitIsToldSoWhileOthersAreServed) {
-    RunningServer server({"--requests-per-address", "3"});
-    ASSERT_TRUE(server.started()) << server.start_log();
-    TlsClientConfig first = server.client();
-    TlsClientConfig second = server.client();
-    second.source_address = 0x7F000002;  // 127.0.0.2
-    const auto port = server.port();
+// A server with a request limit, and clients at two addresses.
+class TwoAddresses : public ::testing::Test {
+  protected:
+    void start(std::vector<std::string> arguments) {
+        server_ = std::make_unique<RunningServer>(std::move(arguments));
+        ASSERT_TRUE(server_->started()) << server_->start_log();
+        first = server_->client();
+        second = server_->client();
+        second.source_address = 0x7F000002;  // 127.0.0.2
+        port = server_->port();
+    }
+    // Stops the server and returns its log.
+    std::string stop() {
+        EXPECT_EQ(server_->process().stop(), 0);
+        return server_->process().log();
+    }
+
+    std::unique_ptr<RunningServer> server_;
+    TlsClientConfig first, second;  // 127.0.0.1, 127.0.0.2
+    std::uint16_t port = 0;
+};
+
+TEST_F(TwoAddresses, AnAddressOverItsRequestLimitIsToldSoWhileOthersAreServed) {
+    start({"--requests-per-address", "3"});
 
     EXPECT_EQ(message_of(create_account(port, first, "First One", "password")),
               ACCOUNT_CREATED_MESSAGE);
@@ -101,10 +119,9 @@ TEST(ThrottledRequests, AnAddressOverItsRequestLimitIsToldSoWhileOthersAreServed
     EXPECT_EQ(message_of(create_account(port, second, "Second One", "password")),
               ACCOUNT_CREATED_MESSAGE);
 
-    ASSERT_EQ(server.process().stop(), 0);
-    const std::string log = server.process().log();
+    const std::string log = stop();
     EXPECT_EQ(count_occurrences(log, "outcome=throttled-address peer=127.0.0.1:"), 2u) << log;
-    const auto accounts = read_accounts(server.db_path());
+    const auto accounts = read_accounts(server_->db_path());
     ASSERT_TRUE(accounts);
     EXPECT_EQ(accounts->size(), 2u);
 }
@@ -113,30 +130,23 @@ TEST(ThrottledRequests, AnAddressOverItsRequestLimitIsToldSoWhileOthersAreServed
 // penalty before a worker takes it (and is then told the same), so that
 // asking again at once costs the server no more handshakes; another address
 // is served meanwhile.
-TEST(ThrottledRequests, AnAddressToldTooManyAttemptsWaitsThePenaltyBeforeItIsServedAgain) {
+TEST_F(TwoAddresses, AnAddressToldTooManyAttemptsWaitsThePenaltyBeforeItIsServedAgain) {
     constexpr std::chrono::milliseconds kPenalty{1500};
-    RunningServer server(
-        {"--requests-per-address", "1", "--penalty-ms", std::to_string(kPenalty.count())});
-    ASSERT_TRUE(server.started()) << server.start_log();
-    TlsClientConfig first = server.client();
-    TlsClientConfig second = server.client();
-    second.source_address = 0x7F000002;  // 127.0.0.2
-    const auto port = server.port();
+    start({"--requests-per-address", "1", "--penalty-ms", std::to_string(kPenalty.count())});
 
     EXPECT_EQ(message_of(create_account(port, first, "First One", "password")),
               ACCOUNT_CREATED_MESSAGE);
     EXPECT_EQ(message_of(create_account(port, first, "First Two", "password")), kTooMany);
     std::optional<protocol::AccountResponse> penalised;
-    std::thread again([&] { penalised = create_account(port, first, "First Two", "password"); });
     const auto asked = std::chrono::steady_clock::now();
+    std::thread again([&] { penalised = create_account(port, first, "First Two", "password"); });
     EXPECT_EQ(message_of(create_account(port, second, "Second One", "password")),
               ACCOUNT_CREATED_MESSAGE);
     again.join();
     EXPECT_EQ(message_of(penalised), kTooMany);
     EXPECT_GE(std::chrono::steady_clock::now() - asked, kPenalty);
 
-    ASSERT_EQ(server.process().stop(), 0);
-    const std::string log = server.process().log();
+    const std::string log = stop();
     EXPECT_EQ(count_occurrences(log, "outcome=throttled-address peer=127.0.0.1:"), 2u) << log;
 }
 
