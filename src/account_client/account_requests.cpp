@@ -1,6 +1,5 @@
 #include "account_client/account_requests.hpp"
 
-#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -16,15 +15,6 @@
 namespace account_client {
 namespace {
 
-// Workers are detached: when the window closes, one may still be inside
-// OpenSSL, waiting on a server that does not answer. OpenSSL's own exit
-// handler would free its global state (its locks among it) under that
-// worker, so the library is set up, before main() runs and before anything
-// else can set it up, without that handler. The memory goes with the
-// process either way.
-[[maybe_unused]] const bool tls_library_outlives_exit =
-    OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
-
 AccountRequestOutcome connection_failed() {
     return {false, CONNECTION_FAILED_MESSAGE};
 }
@@ -33,6 +23,13 @@ AccountRequestOutcome connection_failed() {
 // is at; wipes the encoded request afterwards.
 AccountRequestOutcome exchange(protocol::Bytes request, const AccountEndpoint& endpoint,
                                const net::Deadline& deadline) {
+    // Workers are detached: when the window closes, one may still be inside
+    // OpenSSL, waiting on a server that does not answer. OpenSSL's own exit
+    // handler would free its global state (its locks among it) under that
+    // worker, so the library is set up without that handler, here, before
+    // its first use (later calls cost only a check). Not earlier: a start-up
+    // that makes no request does not pay for OpenSSL's setup.
+    OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr);
     AccountRequestOutcome outcome = connection_failed();
     if (auto connection = open_account_connection(endpoint, deadline)) {
         if (write_frame(*connection, request)) {

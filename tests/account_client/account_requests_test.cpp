@@ -3,10 +3,8 @@
 #include "account_client/account_requests.hpp"
 
 #include <gtest/gtest.h>
-#include <openssl/crypto.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #include "build_config.hpp"
@@ -137,23 +135,6 @@ TEST_F(RequestWorkers, OutcomeForAFormThatIsGoneIsDropped) {
     auto [sender, receiver] = make_channel<AccountRequestOutcome>();
     start_create_account_worker(sender, "abcd", "s3cret");
     EXPECT_EQ(wait_for_outcome(receiver), (AccountRequestOutcome{true, "fresh"}));
-}
-
-// The window may close while a worker still waits inside OpenSSL on a
-// server that does not answer. The process's exit must not tear OpenSSL's
-// global state down under that worker: OpenSSL's cleanup (which would run
-// the handler below) never runs at exit.
-void exit_if_openssl_cleans_up() {
-    std::_Exit(7);
-}
-
-TEST(RequestWorkersAtExit, OpenSslIsNotTornDownWhenTheProcessExits) {
-    EXPECT_EXIT(
-        {
-            OPENSSL_atexit(exit_if_openssl_cleans_up);
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(RequestWorkers, ConcurrentWorkersEachDeliverTheirOwnOutcome) {

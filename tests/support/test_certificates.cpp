@@ -1,13 +1,23 @@
 #include "support/test_certificates.hpp"
 
 #include <openssl/bn.h>
+#include <openssl/crypto.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
+#include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
+
+// Test programs end while a request's detached worker may still wait inside
+// OpenSSL on a server that never answers, as the launcher may. The launcher's
+// requests set OpenSSL up without its exit handler; the test servers and
+// certificates here use OpenSSL before any request does, so they must set it
+// up the same way first.
+[[maybe_unused]] static const bool tls_library_outlives_exit =
+    OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
 namespace {
 
