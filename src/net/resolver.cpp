@@ -1,6 +1,9 @@
 #include "net/resolver.hpp"
 
+#include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -23,6 +26,65 @@ struct PendingAnswer {
     bool done = false;
     std::optional<AddressList> addresses;
 };
+
+// The threads that lookups run on. A helper that has finished its lookup
+// waits a while for the next one before it ends, so that requests made one
+// after another do not each start (and end) a thread; a lookup that never
+// returns keeps only its own helper, since a lookup is handed only to a
+// helper that is idle, or to a new one.
+class LookupHelpers {
+  public:
+    // False when no helper is idle and no thread can be started.
+    bool run(std::function<void()> lookup) {
+        std::unique_lock lock(mutex_);
+        lookups_.push_back(std::move(lookup));
+        if (lookups_.size() <= idle_) {
+            lock.unlock();
+            waiting_.notify_one();
+            return true;
+        }
+        try {
+            std::thread([this] { serve(); }).detach();
+        } catch (const std::system_error&) {
+            lookups_.pop_back();
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    static constexpr std::chrono::seconds kLinger{10};
+
+    void serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            while (!lookups_.empty()) {
+                std::function<void()> lookup = std::move(lookups_.front());
+                lookups_.pop_front();
+                lock.unlock();
+                lookup();
+                lookup = nullptr;  // its captures go before the helper waits again
+                lock.lock();
+            }
+            ++idle_;
+            const bool woken =
+                waiting_.wait_for(lock, kLinger, [this] { return !lookups_.empty(); });
+            --idle_;
+            if (!woken) return;
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable waiting_;
+    std::deque<std::function<void()>> lookups_;
+    std::size_t idle_ = 0;  // helpers waiting for a lookup
+};
+
+// Never destroyed: helpers may still be waiting in it while the process exits.
+LookupHelpers& lookup_helpers() {
+    static auto* helpers = new LookupHelpers();
+    return *helpers;
+}
 
 }  // namespace
 
@@ -47,17 +109,15 @@ std::optional<AddressList> resolve_host_until(const std::string& host, std::uint
                                               const Deadline& deadline, HostResolver resolver) {
     if (deadline.passed()) return std::nullopt;
     auto pending = std::make_shared<PendingAnswer>();
-    try {
-        std::thread([pending, resolver = std::move(resolver), host, port] {
+    const bool started =
+        lookup_helpers().run([pending, resolver = std::move(resolver), host, port] {
             auto addresses = resolver(host, port);
             const std::lock_guard lock(pending->mutex);
             pending->addresses = std::move(addresses);
             pending->done = true;
             pending->answered.notify_one();
-        }).detach();
-    } catch (const std::system_error&) {
-        return std::nullopt;
-    }
+        });
+    if (!started) return std::nullopt;
     std::unique_lock lock(pending->mutex);
     if (!pending->answered.wait_until(lock, deadline.at(), [&] { return pending->done; }))
         return std::nullopt;

@@ -22,11 +22,12 @@ using HostResolver =
 // families are skipped. Nothing on a resolver error.
 std::optional<AddressList> resolve_host(const std::string& host, std::uint16_t port);
 
-// Runs `resolver` on a thread of its own and waits for its answer until
+// Runs `resolver` on a helper thread and waits for its answer until
 // `deadline`. Nothing when it fails, when the deadline passes first, or when
-// no thread can be started. A resolver that answers late finishes on its own
-// thread and its answer is dropped: the two sides share only a small state
-// that the last of them releases.
+// no thread can be started. A resolver that answers late finishes on its
+// helper and its answer is dropped: the two sides share only a small state
+// that the last of them releases. Helpers are kept a few seconds for the
+// next lookup; a lookup never waits behind another one.
 std::optional<AddressList> resolve_host_until(const std::string& host, std::uint16_t port,
                                               const Deadline& deadline,
                                               HostResolver resolver = resolve_host);

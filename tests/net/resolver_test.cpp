@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -81,6 +83,42 @@ TEST(ResolveHostUntil, DoesNotStartAfterTheDeadline) {
             return net::AddressList{};
         }));
     EXPECT_EQ(calls.load(), 0);
+}
+
+// Lookups one after another reuse their helpers instead of a thread each:
+// some of them run on a thread that has run a lookup before. (A few helpers
+// may be idle from earlier cases; there are more lookups than that.)
+TEST(ResolveHostUntil, LookupsOneAfterAnotherReuseTheirHelpers) {
+    static thread_local int lookups_on_this_thread = 0;
+    int most_on_one_thread = 0;
+    for (int i = 0; i < 8; ++i) {
+        const auto addresses = net::resolve_host_until(
+            "accounts.example.org", 6678, net::Deadline::after(10s),
+            [&](const std::string&, std::uint16_t port) -> std::optional<net::AddressList> {
+                most_on_one_thread = std::max(most_on_one_thread, ++lookups_on_this_thread);
+                return loopback(port);
+            });
+        ASSERT_TRUE(addresses) << "lookup " << i;
+    }
+    EXPECT_EQ(lookups_on_this_thread, 0) << "a lookup ran on the caller's thread";
+    EXPECT_GT(most_on_one_thread, 1) << "every lookup started a thread of its own";
+}
+
+// A lookup that hangs keeps its own helper: the next ones are answered
+// meanwhile, not queued behind it.
+TEST(ResolveHostUntil, ALookupThatHangsDoesNotHoldUpTheNextOnes) {
+    auto gate = std::make_shared<Gate>();
+    EXPECT_FALSE(net::resolve_host_until("hangs.example.org", 6678, net::Deadline::after(100ms),
+                                         gated_resolver(gate)));
+    for (int i = 0; i < 3; ++i) {
+        const auto addresses = net::resolve_host_until(
+            "accounts.example.org", 6678, net::Deadline::after(10s),
+            [](const std::string&, std::uint16_t port) -> std::optional<net::AddressList> {
+                return loopback(port);
+            });
+        EXPECT_TRUE(addresses) << "lookup " << i << " waited behind the one that hangs";
+    }
+    gate->open_and_wait_for_answer();
 }
 
 TEST(ResolveHost, SystemResolverGivesLoopbackAddressesWithThePort) {
