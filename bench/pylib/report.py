@@ -18,10 +18,12 @@ def cpu_model():
 
 def machine_description(results, quick, options=""):
     load = results.get("load", os.getloadavg())
+    # Only the window rows know the renderer.
+    renderer = (f", OpenGL renderer \"{results['startup']['renderer']}\" under Xvfb"
+                if "startup" in results else "")
     lines = [
         f"Machine: {len(os.sched_getaffinity(0))} CPUs ({cpu_model()}), Linux "
-        f"{platform.release()}, OpenGL renderer \"{results['startup']['renderer']}\" "
-        "under Xvfb; load average before the run "
+        f"{platform.release()}{renderer}; load average before the run "
         f"{load[0]:.2f}.",
         f"Run: {datetime.datetime.now().strftime('%Y-%m-%d %H:%M')}, `bench/run{options}"
         f"{' --quick' if quick else ''}`.",
@@ -172,14 +174,8 @@ def store_rows(stores):
 
 def stores_table(results, quick):
     """The store rows alone, for `bench/run --stores-only`."""
-    load = results["load"]
-    lines = [f"Machine: {len(os.sched_getaffinity(0))} CPUs ({cpu_model()}), Linux "
-             f"{platform.release()}; load average before the run {load[0]:.2f}.",
-             f"Run: {datetime.datetime.now().strftime('%Y-%m-%d %H:%M')}, `bench/run "
-             f"--stores-only{' --quick' if quick else ''}`.", ""]
-    if quick:
-        lines.insert(2, "QUICK RUN: tiny counts, the figures below mean nothing.")
-    lines += [row("Measure", "Figure", "Floor", "Ratio"), row("---", "---:", "---:", "---:")]
+    lines = [machine_description(results, quick, " --stores-only"), "",
+             row("Measure", "Figure", "Floor", "Ratio"), row("---", "---:", "---:", "---:")]
     return "\n".join(lines + store_rows(results["stores"]))
 
 
@@ -215,12 +211,6 @@ def guess_rows(guess):
 
 def guess_table(results, quick):
     """The guessing rows alone, for `bench/run --guess-only`."""
-    load = results["load"]
-    lines = [f"Machine: {len(os.sched_getaffinity(0))} CPUs ({cpu_model()}), Linux "
-             f"{platform.release()}; load average before the run {load[0]:.2f}.",
-             f"Run: {datetime.datetime.now().strftime('%Y-%m-%d %H:%M')}, `bench/run "
-             f"--guess-only{' --quick' if quick else ''}`.", ""]
-    if quick:
-        lines.insert(2, "QUICK RUN: tiny counts, the figures below mean nothing.")
-    lines += ["| Measure | Figure | Floor | Ratio |", "| --- | ---: | ---: | ---: |"]
+    lines = [machine_description(results, quick, " --guess-only"), "",
+             row("Measure", "Figure", "Floor", "Ratio"), row("---", "---:", "---:", "---:")]
     return "\n".join(lines + guess_rows(results["guess"]))
