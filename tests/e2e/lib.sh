@@ -48,6 +48,13 @@ start_xvfb() {
                 xdpyinfo -display ":$number" >/dev/null 2>&1; then
                 export DISPLAY=":$number"
                 unset WAYLAND_DISPLAY || true
+                # No session bus here. Without an address libdbus (which SDL
+                # asks at video start) forks to look for dbus-launch while the
+                # launcher's picture threads allocate, and under ASan a child
+                # forked amid an allocation can hang before its exec, and the
+                # launcher with it. An address that refuses at once behaves as
+                # a missing bus without the fork.
+                export DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_TMP/no-session-bus"
                 return 0
             fi
             sleep 0.1
