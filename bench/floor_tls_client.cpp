@@ -1,14 +1,16 @@
 // The exchange floor: a bare OpenSSL client loop. Each exchange connects to
-// 127.0.0.1, runs the same TLS handshake as the launcher's client (TLS 1.2 to
+// the server on loopback, runs the same TLS handshake as the launcher's client (TLS 1.2 to
 // 1.3, the same suites and groups, the server's certificate as the only trust
 // anchor, SNI and host check "localhost"), writes one create-account request
-// frame, reads one reply frame and closes. The TLS context is made once.
+// frame, reads one reply frame and closes.
 //
 //   bench-floor-tls --port P --cert account_server_cert.der --count N
 //                   [--threads T] [--prefix NAME] [--nagle 1] [--fresh-context 1]
-// --nagle 1 leaves Nagle's algorithm on; --fresh-context 1 builds the TLS
-// context (and parses the certificate) for every exchange. Both exist to
-// explain where a client loses against this floor.
+// --nagle 1 leaves Nagle's algorithm on; --fresh-context 1 does for every
+// exchange what the launcher's client does for every request: it builds the
+// TLS context (parsing the certificate) and resolves "localhost", connecting
+// to its addresses in the resolver's order. Without it the context is made
+// once and the loop connects to 127.0.0.1.
 // Output (stdout, one line):
 //   exchanges=N succeeded=K wall_ns=W cpu_ns=C   (both over the loop only)
 #include <algorithm>
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
     options.port = port;
     options.nagle = bench::arg_number(argc, argv, "--nagle", 0) == 1;
     const bool fresh_context = bench::arg_number(argc, argv, "--fresh-context", 0) == 1;
+    options.resolve_host = fresh_context;
     SSL_CTX* ctx = bench::make_client_context(cert);
     if (port == 0 || !ctx) {
         std::fprintf(stderr, "bench-floor-tls: need --port and a readable DER --cert\n");

@@ -1,6 +1,7 @@
 #include "tls_exchange.hpp"
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/err.h>
@@ -97,14 +98,13 @@ std::string change_password_frame(const std::string& username, const std::string
     return framed(record);
 }
 
-std::optional<Reply> exchange(SSL_CTX* ctx, const ExchangeOptions& options,
-                              const std::string& frame) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return std::nullopt;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(options.port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+namespace {
+
+// A new socket to `address`, set up as every exchange wants it and connected;
+// -1 on failure.
+int connect_to(const sockaddr* address, socklen_t size, const ExchangeOptions& options) {
+    const int fd = socket(address->sa_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
     // Bounded: a server that stops answering ends the exchange, not the loop.
     const timeval limit{30, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
@@ -114,16 +114,48 @@ std::optional<Reply> exchange(SSL_CTX* ctx, const ExchangeOptions& options,
     const int on = 1;
     if (!options.nagle) setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     bool bound = true;
-    if (options.source_address != 0) {
+    if (options.source_address != 0 && address->sa_family == AF_INET) {
         sockaddr_in source{};
         source.sin_family = AF_INET;
         source.sin_addr.s_addr = htonl(options.source_address);
         bound = bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) == 0;
     }
+    if (bound && connect(fd, address, size) == 0) return fd;
+    close(fd);
+    return -1;
+}
+
+int connect_to_server(const ExchangeOptions& options) {
+    if (!options.resolve_host) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(options.port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return connect_to(reinterpret_cast<sockaddr*>(&address), sizeof address, options);
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo("localhost", std::to_string(options.port).c_str(), &hints, &found) != 0)
+        return -1;
+    int fd = -1;
+    for (const addrinfo* a = found; a && fd < 0; a = a->ai_next)
+        if (a->ai_family == AF_INET || a->ai_family == AF_INET6)
+            fd = connect_to(a->ai_addr, a->ai_addrlen, options);
+    freeaddrinfo(found);
+    return fd;
+}
+
+}  // namespace
+
+std::optional<Reply> exchange(SSL_CTX* ctx, const ExchangeOptions& options,
+                              const std::string& frame) {
+    const int fd = connect_to_server(options);
+    if (fd < 0) return std::nullopt;
     std::optional<Reply> reply;
     SSL* ssl = nullptr;
-    if (bound && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        (ssl = SSL_new(ctx)) != nullptr && SSL_set1_host(ssl, "localhost") == 1 &&
+    if ((ssl = SSL_new(ctx)) != nullptr && SSL_set1_host(ssl, "localhost") == 1 &&
         SSL_set_tlsext_host_name(ssl, "localhost") == 1 && SSL_set_fd(ssl, fd) == 1 &&
         SSL_connect(ssl) == 1 &&
         SSL_write(ssl, frame.data(), static_cast<int>(frame.size())) ==

@@ -29,6 +29,10 @@ struct ExchangeOptions {
     // The loopback address to connect from (all of 127/8 is loopback), so
     // that one program can play clients at several addresses; 0: any.
     std::uint32_t source_address = 0;
+    // Resolve "localhost" for this exchange and connect to its addresses in
+    // the resolver's order, as the launcher's client does for every request,
+    // instead of connecting to 127.0.0.1 straight away.
+    bool resolve_host = false;
 };
 
 struct Reply {
@@ -36,8 +40,9 @@ struct Reply {
     std::string message;
 };
 
-// One exchange on a new connection to 127.0.0.1: connect, handshake, one
-// request frame, one reply frame, close. Nothing on any failure.
+// One exchange on a new connection to 127.0.0.1 (or to "localhost" as
+// resolved, with resolve_host): connect, handshake, one request frame, one
+// reply frame, close. Nothing on any failure.
 std::optional<Reply> exchange(SSL_CTX* ctx, const ExchangeOptions& options,
                               const std::string& frame);
 

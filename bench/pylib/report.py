@@ -109,7 +109,8 @@ def table(results, settings):
     exchange_note = (f"(server at --hash-cost min; {ex['pairs']} rounds of "
                      f"{ex['count']} exchanges in rotating order, median ratio)")
     out.append(row("Exchanges per second: create_account() vs bare OpenSSL loop building a fresh "
-                   f"TLS configuration per exchange, as every request does (fair floor) "
+                   "TLS configuration and resolving the host name per exchange, as every "
+                   f"request does (fair floor) "
                    f"{exchange_note}",
                    f"{ex['fair_rate']['launcher']:.0f}/s", f"{ex['fair_rate']['floor']:.0f}/s",
                    times(ex["fair_rate"]["ratio"])))
@@ -117,7 +118,7 @@ def table(results, settings):
                    us(ex["fair_cpu_per"]["launcher"]), us(ex["fair_cpu_per"]["floor"]),
                    times(ex["fair_cpu_per"]["ratio"])))
     out.append(row("Exchanges per second: create_account() vs bare OpenSSL loop with one TLS "
-                   "context for the whole loop, same runs",
+                   "context and no name lookup for the whole loop, same runs",
                    f"{ex['rate']['launcher']:.0f}/s", f"{ex['rate']['floor']:.0f}/s",
                    times(ex["rate"]["ratio"])))
     out.append(row("Client CPU per exchange against that loop, same runs",
