@@ -22,7 +22,7 @@
 #include "launcher/tile_picture_preload.hpp"
 #include "platform/background_task.hpp"
 #include "platform/desktop_scale.hpp"
-#include "platform/memory_arenas.hpp"
+#include "platform/heap_tuning.hpp"
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"
 #include "ui/fonts.hpp"
@@ -34,7 +34,7 @@ using app::LauncherApp;
 using launcher::TilePicturePreload;
 using platform::desktop_scale;
 using platform::start_background_task;
-using platform::use_one_memory_arena;
+using platform::tune_heap;
 
 namespace entry {
 namespace {
@@ -129,7 +129,7 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
     // the pixel scale the window will have on this desktop (made again below
     // only if the drawable turns out otherwise). The toolkit context is
     // created only once the atlas is done.
-    use_one_memory_arena();
+    tune_heap();
     TilePicturePreload pictures;
     // The window is 650 × 680 points; on a scaled desktop that many more pixels.
     const float scale = desktop_scale();
