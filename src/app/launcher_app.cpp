@@ -5,7 +5,6 @@
 #include "account_screens/account_menu.hpp"
 #include "launcher/launcher_grid.hpp"
 #include "page_chrome/page_chrome.hpp"
-#include "ui/colours.hpp"
 #include "ui/focus.hpp"
 #include "ui/frame.hpp"
 #include "ui/widget_record.hpp"
@@ -64,18 +63,20 @@ void LauncherApp::update() {
     ui::begin_widget_record();
     ui::begin_focus_frame();
 
-    // The window background covers the whole window; the page never scrolls.
+    // One toolkit window covers the whole window; the page never scrolls. It
+    // draws no background of its own: the frame is cleared to the window
+    // background colour before anything is drawn, and a second, identical
+    // layer over every pixel would only cost a software renderer its time.
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->Pos);
     ImGui::SetNextWindowSize(viewport->Size);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::WINDOW_BACKGROUND);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.f);
     ImGui::Begin("##window_background", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollWithMouse |
-                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav);
+                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav |
+                     ImGuiWindowFlags_NoBackground);
     ImGui::PopStyleVar();
-    ImGui::PopStyleColor();
 
     Navigation navigation;
     {
