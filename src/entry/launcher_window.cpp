@@ -128,15 +128,16 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
     // window and its OpenGL context: the tile pictures and the font atlas, at
     // the pixel scale the window will have on this desktop (made again below
     // only if the drawable turns out otherwise). The toolkit context is
-    // created only once the atlas is done.
+    // created only once the atlas is done. The workers start once SDL's video
+    // subsystem is up: that start is a chain of round trips to the display
+    // server, which slows to half speed when the workers and the server share
+    // two cores with it, while the window's creation after it mostly loads
+    // the OpenGL driver and leaves room for them.
     tune_heap();
-    TilePicturePreload pictures;
     // The window is 650 × 680 points; on a scaled desktop that many more pixels.
     const float scale = desktop_scale();
     const int window_w = static_cast<int>(std::lround(kWidth * scale));
     const int window_h = static_cast<int>(std::lround(kHeight * scale));
-    auto fonts_ready = start_background_task(
-        [expected = pixel_scale_of(window_w)] { return ui::prepare_fonts(expected); });
 #ifdef SDL_HINT_APP_NAME
     SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
 #endif
@@ -152,6 +153,9 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
     if (const char* driver = SDL_GetCurrentVideoDriver();
         driver && is_invisible_video_driver(driver) && !SDL_getenv("SDL_VIDEODRIVER"))
         return std::string("no display available (only the \"") + driver + "\" video driver)";
+    TilePicturePreload pictures;
+    auto fonts_ready = start_background_task(
+        [expected = pixel_scale_of(window_w)] { return ui::prepare_fonts(expected); });
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
