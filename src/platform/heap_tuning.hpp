@@ -20,4 +20,7 @@ void tune_heap();
 // huge pages to memory that asks for them.
 bool huge_pages_on_request(std::string_view enabled_file);
 
+// Whether this system's kernel does (false on Windows, which has no such mode).
+bool system_gives_huge_pages_on_request();
+
 }  // namespace platform

@@ -1,14 +1,14 @@
 #include "platform/heap_tuning.hpp"
 
 #include <cstdlib>  // defines __GLIBC__ with the C library that has arenas
+#include <fstream>
+#include <string>
 #ifdef __GLIBC__
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <fstream>
-#include <string>
 #endif
 
 namespace platform {
@@ -26,13 +26,6 @@ constexpr int TRIM_THRESHOLD = 64 << 20;
 // Setting the thresholds fixes them. Afterwards blocks from 128 KiB up (glibc's
 // starting value) get mappings of their own again, given back when freed.
 constexpr int MMAP_THRESHOLD = 128 << 10;
-
-std::string transparent_huge_page_mode() {
-    std::ifstream file("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string line;
-    std::getline(file, line);
-    return line;
-}
 
 void ask_huge_pages_for_the_heap() {
 #ifdef MADV_HUGEPAGE
@@ -57,10 +50,17 @@ void ask_huge_pages_for_the_heap() {
 }  // namespace
 #endif
 
+bool system_gives_huge_pages_on_request() {
+    std::ifstream file("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string mode;
+    std::getline(file, mode);
+    return huge_pages_on_request(mode);
+}
+
 void tune_heap() {
 #ifdef __GLIBC__
     mallopt(M_ARENA_MAX, 1);
-    if (huge_pages_on_request(transparent_huge_page_mode())) ask_huge_pages_for_the_heap();
+    if (system_gives_huge_pages_on_request()) ask_huge_pages_for_the_heap();
 #endif
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 using platform::huge_pages_on_request;
+using platform::system_gives_huge_pages_on_request;
 using platform::tune_heap;
 
 namespace {
@@ -36,13 +37,6 @@ TEST(HugePagesOnRequest, FollowTheModeInForce) {
 }
 
 #if defined(__linux__) && defined(__GLIBC__)
-std::string huge_page_mode() {
-    std::ifstream file("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string line;
-    std::getline(file, line);
-    return line;
-}
-
 long resident_kib() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
@@ -80,7 +74,7 @@ TEST(TuneHeap, LaterAllocationsLieInUntouchedMemoryAdvisedForHugePages) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers' allocator replaces the C library's heap";
 #endif
-    if (!huge_pages_on_request(huge_page_mode()))
+    if (!system_gives_huge_pages_on_request())
         GTEST_SKIP() << "this kernel gives no huge pages on request";
     const long before = resident_kib();
     tune_heap();
