@@ -3,13 +3,14 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <imgui.h>
-#include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
+#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,11 +22,13 @@
 #include "entry/window_icon.hpp"
 #include "launcher/tile_picture_preload.hpp"
 #include "platform/background_task.hpp"
+#include "platform/cache_folder.hpp"
 #include "platform/desktop_scale.hpp"
 #include "platform/heap_tuning.hpp"
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"
 #include "ui/fonts.hpp"
+#include "ui/gl_renderer.hpp"
 #include "ui/gl_texture_backend.hpp"
 #include "ui/repaint.hpp"
 #include "ui/theme.hpp"
@@ -80,10 +83,9 @@ struct GlContext {
     }
 };
 struct ImGuiSession {
-    bool sdl_backend = false, gl_backend = false;
+    bool sdl_backend = false;
     explicit ImGuiSession(ImFontAtlas* fonts) { ImGui::CreateContext(fonts); }
     ~ImGuiSession() {
-        if (gl_backend) ImGui_ImplOpenGL3_Shutdown();
         if (sdl_backend) ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext();
     }
@@ -113,12 +115,26 @@ double thread_cpu_seconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// A new font texture for an atlas that was rebuilt; the atlas's pixels are
-// dropped once the texture holds them.
-void upload_font_texture() {
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    ImGui_ImplOpenGL3_CreateFontsTexture();
-    ImGui::GetIO().Fonts->ClearTexData();
+std::optional<std::filesystem::path> program_cache_file() {
+    auto folder = platform::launcher_cache_folder();
+    if (!folder) return std::nullopt;
+    return *folder / "gl-program.bin";
+}
+
+void log_program_origin(ui::ProgramOrigin origin,
+                        const std::optional<std::filesystem::path>& file) {
+    const std::string where = file ? file->string() : std::string("(no cache folder)");
+    switch (origin) {
+        case ui::ProgramOrigin::Cache:
+            spdlog::info("shader program loaded from {}", where);
+            break;
+        case ui::ProgramOrigin::CompiledAndStored:
+            spdlog::info("shader program compiled and stored in {}", where);
+            break;
+        case ui::ProgramOrigin::Compiled:
+            spdlog::info("shader program compiled, not stored ({})", where);
+            break;
+    }
 }
 
 }  // namespace
@@ -186,12 +202,13 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
     if (!ImGui_ImplSDL2_InitForOpenGL(window.get(), gl.context))
         return std::string("cannot set up the toolkit for the window");
     imgui.sdl_backend = true;
-    if (!ImGui_ImplOpenGL3_Init("#version 130"))
-        return std::string("cannot set up OpenGL rendering");
-    imgui.gl_backend = true;
-    // The shader and the font texture, now rather than in the first frame.
-    ImGui_ImplOpenGL3_CreateDeviceObjects();
-    ImGui::GetIO().Fonts->ClearTexData();
+    // The shader program (stored from an earlier start when the driver
+    // takes it back) and the font texture, now rather than in the first frame.
+    const auto program_cache = program_cache_file();
+    const auto renderer = ui::GlRenderer::create(program_cache);
+    if (!renderer) return std::string("cannot set up OpenGL rendering");
+    log_program_origin(renderer->program_origin(), program_cache);
+    renderer->upload_fonts(*ImGui::GetIO().Fonts);
     ui::install_focus_keys();
     use_desktop_key_repeat(ImGui::GetIO());
     ui::GlTextureBackend textures;
@@ -227,7 +244,6 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
             if (hooks && hooks->before_frame) hooks->before_frame(app);
             const double frame_start = hooks ? thread_cpu_seconds() : 0.0;
             const auto draw_ui = [&] {
-                ImGui_ImplOpenGL3_NewFrame();
                 ImGui_ImplSDL2_NewFrame();
                 use_points(ImGui::GetIO(), scale);
                 input.feed_frame(ImGui::GetIO());
@@ -239,7 +255,7 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
             // Text with characters the atlas lacked: they are added, and the
             // frame is made again before anyone sees it.
             if (ui::add_noted_glyphs()) {
-                upload_font_texture();
+                renderer->upload_fonts(*ImGui::GetIO().Fonts);
                 draw_ui();
             }
             const double ui_seconds = hooks ? thread_cpu_seconds() - frame_start : 0.0;
@@ -249,7 +265,7 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
             const ImVec4 background = ui::to_vec4(ui::WINDOW_BACKGROUND);
             glClearColor(background.x, background.y, background.z, background.w);
             glClear(GL_COLOR_BUFFER_BIT);
-            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            renderer->render(*ImGui::GetDrawData());
             SDL_GL_SwapWindow(window.get());
             pacer.on_frame_drawn(ui::take_repaint_request());
             if (hooks && hooks->after_frame && hooks->after_frame(app, ui_seconds)) running = false;

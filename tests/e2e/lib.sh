@@ -8,6 +8,9 @@ mkdir -p "$SCREENSHOT_DIR"
 CONVERT=/usr/bin/convert  # ImageMagick's own, not a stand-in earlier on PATH
 
 E2E_TMP=$(mktemp -d)
+# The launcher's caches (its stored shader program) go to this test's own
+# folder: a test starts from none and leaves nothing in the user's home.
+export XDG_CACHE_HOME="$E2E_TMP/cache"
 XVFB_PID=""
 LAUNCHER_PID=""
 declare -a E2E_CLEANUP=()
