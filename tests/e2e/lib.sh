@@ -9,7 +9,10 @@ CONVERT=/usr/bin/convert  # ImageMagick's own, not a stand-in earlier on PATH
 
 E2E_TMP=$(mktemp -d)
 # The launcher's caches (its stored shader program) go to this test's own
-# folder: a test starts from none and leaves nothing in the user's home.
+# folder: a test starts from none and leaves nothing in the user's home. The
+# OpenGL driver's shader cache stays where it was, warm, as on a player's
+# machine after the first start.
+export MESA_SHADER_CACHE_DIR="${MESA_SHADER_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/mesa_shader_cache}"
 export XDG_CACHE_HOME="$E2E_TMP/cache"
 XVFB_PID=""
 LAUNCHER_PID=""

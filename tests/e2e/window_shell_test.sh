@@ -21,8 +21,9 @@ icon=$(cut -c 1-120 "$E2E_TMP/icon.txt" | head -n 1)
 grep -Eq "_NET_WM_ICON *= *210, 210," <<<"$icon" || fail "window icon: $icon"
 
 # The look: white at alpha 235 over RGB(245, 247, 255) in the card, and the
-# community's name in its blue.
-shot=$(screenshot window_shell_launcher)
+# community's name in its blue (once the first frame is drawn: slow on a
+# driver whose shader cache is cold).
+wait_for_launcher_page window_shell_launcher
 page=$(pixel "$shot" 20 660)
 [ "$page" = "254,254,255" ] || fail "page colour is $page, expected 254,254,255"
 blue=$(count_colour "$shot" "56,162,234" 650x110+0+90)
