@@ -45,6 +45,9 @@ namespace {
 constexpr const char* kTitle = "Zelquin Launcher";
 constexpr int kWidth = 650;
 constexpr int kHeight = 680;
+// The four tile pictures as textures with their mipmap levels: about 5.4 MB,
+// nearly all of it the 1000 × 1000 drawing.
+constexpr std::size_t kTilePicturesBytes = std::size_t{6} << 20;
 
 static_assert(ui::TAB_KEY_INDEX == SDL_SCANCODE_TAB);
 static_assert(ui::RETURN_KEY_INDEX == SDL_SCANCODE_RETURN);
@@ -208,6 +211,14 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
     const auto renderer = ui::GlRenderer::create(program_cache);
     if (!renderer) return std::string("cannot set up OpenGL rendering");
     log_program_origin(renderer->program_origin(), program_cache);
+    // The driver's copies of the font texture and of the first frame's tile
+    // pictures (the pictures are uploaded at their first use) are filled on
+    // this thread at once: they go into heap memory backed by 2 MiB pages.
+    std::optional<platform::LargeBlocksOnHugePages> first_uploads;
+    const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    first_uploads.emplace(static_cast<std::size_t>(atlas.TexWidth) *
+                              static_cast<std::size_t>(atlas.TexHeight) * 4 +
+                          kTilePicturesBytes);
     renderer->upload_fonts(*ImGui::GetIO().Fonts);
     ui::install_focus_keys();
     use_desktop_key_repeat(ImGui::GetIO());
@@ -252,6 +263,7 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
                 ImGui::Render();
             };
             draw_ui();
+            first_uploads.reset();
             // Text with characters the atlas lacked: they are added, and the
             // frame is made again before anyone sees it.
             if (ui::add_noted_glyphs()) {

@@ -1,5 +1,6 @@
 #pragma once
 // How the C library's allocator keeps the heap that every thread allocates from.
+#include <cstddef>
 #include <string_view>
 
 namespace platform {
@@ -14,6 +15,26 @@ namespace platform {
 // here; the memory becomes resident as it is used. Call before any thread is
 // started. Nothing on Windows.
 void tune_heap();
+
+// While one lives, blocks of up to 32 MiB are carved from the heap instead of
+// getting mappings of their own, and the heap's next `bytes` are advised for
+// 2 MiB pages, untouched: for large buffers that are filled at once on the
+// window thread (the OpenGL driver zeroes its copy of each texture before it
+// copies the pixels in), one page fault per 2 MiB instead of one per 4 KiB.
+// Afterwards blocks from 128 KiB up that the heap's free memory cannot hold
+// get mappings of their own again, given back when freed. The allocator's settings are the
+// process's: make one on the window thread while no worker allocates large blocks. Nothing where
+// the kernel gives no huge pages on request, under the sanitizers, or on Windows.
+class LargeBlocksOnHugePages {
+  public:
+    explicit LargeBlocksOnHugePages(std::size_t bytes);
+    ~LargeBlocksOnHugePages();
+    LargeBlocksOnHugePages(const LargeBlocksOnHugePages&) = delete;
+    LargeBlocksOnHugePages& operator=(const LargeBlocksOnHugePages&) = delete;
+
+  private:
+    bool active_ = false;
+};
 
 // Whether the kernel's transparent huge page mode, as its `enabled` file
 // states it ("always [madvise] never": the bracketed word is in force), gives

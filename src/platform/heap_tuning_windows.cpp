@@ -8,4 +8,7 @@ bool system_gives_huge_pages_on_request() {
 
 void tune_heap() {}  // the Windows heap has neither per-thread arenas to merge nor a brk heap
 
+LargeBlocksOnHugePages::LargeBlocksOnHugePages(std::size_t) {}
+LargeBlocksOnHugePages::~LargeBlocksOnHugePages() = default;
+
 }  // namespace platform

@@ -1,18 +1,23 @@
 // The heap after tune_heap(): where the kernel gives huge pages on request,
 // the allocations that follow lie in memory advised for them, and none of
-// that memory was made resident in advance.
+// that memory was made resident in advance. And large blocks from the heap's
+// huge pages while a LargeBlocksOnHugePages lives.
 #include "platform/heap_tuning.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
+#if defined(__linux__)
+#include <unistd.h>
+#endif
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 using platform::huge_pages_on_request;
+using platform::LargeBlocksOnHugePages;
 using platform::system_gives_huge_pages_on_request;
 using platform::tune_heap;
 
@@ -93,6 +98,36 @@ TEST(TuneHeap, LaterAllocationsLieInUntouchedMemoryAdvisedForHugePages) {
     }
     for (void* block : blocks) std::free(block);
     EXPECT_TRUE(advised) << "no block of the heap lies in memory advised for huge pages";
+}
+
+// A texture-sized block taken while the window is open lies in the heap's
+// advised memory; one taken after it closed, larger than the heap's free
+// memory, is mapped apart again (given back when freed).
+TEST(LargeBlocksOnHugePages, ComeFromAdvisedHeapOnlyWhileOneLives) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocator replaces the C library's heap";
+#endif
+    if (!system_gives_huge_pages_on_request())
+        GTEST_SKIP() << "this kernel gives no huge pages on request";
+    constexpr std::size_t kTexture = 5u << 20;  // a 1000 x 1000 picture with its levels
+    {
+        const LargeBlocksOnHugePages window(8u << 20);
+        void* texture = std::malloc(kTexture);
+        ASSERT_NE(texture, nullptr);
+        // Its first bytes may share a page with the heap's earlier blocks.
+        const char* middle = static_cast<const char*>(texture) + kTexture / 2;
+        EXPECT_TRUE(advised_for_huge_pages(middle)) << mapping_flags(middle);
+        const auto at = reinterpret_cast<std::uintptr_t>(texture);
+        EXPECT_LT(at, reinterpret_cast<std::uintptr_t>(sbrk(0))) << "not carved from the heap";
+        std::free(texture);
+    }
+    void* later = std::malloc(24u << 20);
+    ASSERT_NE(later, nullptr);
+    EXPECT_GT(reinterpret_cast<std::uintptr_t>(later), reinterpret_cast<std::uintptr_t>(sbrk(0)))
+        << "a block beyond the heap's free memory still carved from the heap";
+    const char* middle = static_cast<const char*>(later) + (12u << 20);
+    EXPECT_FALSE(advised_for_huge_pages(middle)) << mapping_flags(middle);
+    std::free(later);
 }
 #endif
 
