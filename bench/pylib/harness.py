@@ -6,6 +6,7 @@ import os
 import random
 import re
 import select
+import shutil
 import signal
 import socket
 import statistics
@@ -133,6 +134,13 @@ class Xvfb:
     it is used once its lock file names it and it answers."""
 
     def __init__(self):
+        # The launcher's own cache (its stored shader program) is the bench's:
+        # filled by the first start, as on a player's machine, and removed at
+        # the end. The OpenGL driver's shader cache stays where it was.
+        self.cache_dir = tempfile.mkdtemp(prefix="zelquin-bench-cache-")
+        user_caches = os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache")
+        self.mesa_cache_dir = os.environ.get("MESA_SHADER_CACHE_DIR") or os.path.join(
+            user_caches, "mesa_shader_cache")
         for _ in range(8):
             number = random.randrange(200, 30200)
             self.proc = subprocess.Popen(
@@ -161,7 +169,8 @@ class Xvfb:
         return False
 
     def env(self, **extra):
-        env = dict(os.environ, DISPLAY=self.display)
+        env = dict(os.environ, DISPLAY=self.display, XDG_CACHE_HOME=self.cache_dir,
+                   MESA_SHADER_CACHE_DIR=self.mesa_cache_dir)
         env.pop("WAYLAND_DISPLAY", None)
         env.update({k: str(v) for k, v in extra.items()})
         return env
@@ -174,6 +183,7 @@ class Xvfb:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        shutil.rmtree(self.cache_dir, ignore_errors=True)
 
 
 class AccountServer:
