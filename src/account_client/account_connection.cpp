@@ -80,13 +80,17 @@ AccountConnection::AccountConnection(net::UniqueSocket socket, net::SslCtxPtr co
 
 std::optional<AccountConnection> open_account_connection(const AccountEndpoint& endpoint,
                                                          const net::Deadline& deadline) {
+    // The name's lookup runs on its helper while this thread builds the TLS
+    // configuration; the connection waits for whichever ends last.
+    auto lookup =
+        start_target_lookup(connection_target(endpoint.host, endpoint.port), endpoint.resolver);
+    if (!lookup) return std::nullopt;
     auto context = make_tls_client_context(endpoint);
     if (!context) return std::nullopt;
     const auto server_name = parse_server_name(endpoint.host);
     if (!server_name) return std::nullopt;
 
-    const auto addresses = resolve_connection_target(
-        connection_target(endpoint.host, endpoint.port), deadline, endpoint.resolver);
+    const auto addresses = lookup->wait_until(deadline);
     if (!addresses) return std::nullopt;
     net::UniqueSocket socket = connect_first(*addresses, endpoint.connect_attempt_limit, deadline);
     if (!socket.valid()) return std::nullopt;

@@ -26,13 +26,33 @@ std::string connection_target(std::string_view host, std::uint16_t port) {
     return std::string(host) + ":" + std::to_string(port);
 }
 
+TargetLookup::TargetLookup(net::AddressList literal) : literal_(std::move(literal)) {}
+TargetLookup::TargetLookup(net::PendingLookup lookup) : lookup_(std::move(lookup)) {}
+
+std::optional<net::AddressList> TargetLookup::wait_until(const net::Deadline& deadline) {
+    if (literal_) return std::move(literal_);
+    if (deadline.passed()) return std::nullopt;
+    return lookup_->wait_until(deadline);
+}
+
+std::optional<TargetLookup> start_target_lookup(std::string_view target,
+                                                const net::HostResolver& resolver) {
+    if (auto literal = net::parse_socket_address(target))
+        return TargetLookup(net::AddressList{*literal});
+    const auto parts = net::split_host_port(target);
+    if (!parts) return std::nullopt;
+    auto lookup = net::start_host_lookup(std::string(parts->host), parts->port, resolver);
+    if (!lookup) return std::nullopt;
+    return TargetLookup(std::move(*lookup));
+}
+
 std::optional<net::AddressList> resolve_connection_target(std::string_view target,
                                                           const net::Deadline& deadline,
                                                           const net::HostResolver& resolver) {
-    if (auto literal = net::parse_socket_address(target)) return net::AddressList{*literal};
-    const auto parts = net::split_host_port(target);
-    if (!parts) return std::nullopt;
-    return net::resolve_host_until(std::string(parts->host), parts->port, deadline, resolver);
+    if (deadline.passed() && !net::parse_socket_address(target)) return std::nullopt;
+    auto lookup = start_target_lookup(target, resolver);
+    if (!lookup) return std::nullopt;
+    return lookup->wait_until(deadline);
 }
 
 net::UniqueSocket connect_first(const net::AddressList& addresses,

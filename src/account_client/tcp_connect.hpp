@@ -27,6 +27,23 @@ std::optional<net::AddressList> resolve_connection_target(
     std::string_view target, const net::Deadline& deadline,
     const net::HostResolver& resolver = net::resolve_host);
 
+// The target's addresses on their way: a literal's at once, a name's from a
+// lookup started on a helper thread (resolve_connection_target's rules).
+class TargetLookup {
+  public:
+    explicit TargetLookup(net::AddressList literal);
+    explicit TargetLookup(net::PendingLookup lookup);
+    // Waits for a name's lookup until `deadline` at most. Once only.
+    std::optional<net::AddressList> wait_until(const net::Deadline& deadline);
+
+  private:
+    std::optional<net::AddressList> literal_;
+    std::optional<net::PendingLookup> lookup_;
+};
+// Nothing on a bad port or when no lookup can be started.
+std::optional<TargetLookup> start_target_lookup(
+    std::string_view target, const net::HostResolver& resolver = net::resolve_host);
+
 // Tries each address in turn with a non-blocking stream socket that started
 // programs do not inherit, giving each connect at most `attempt_limit` and
 // all of them together no more than until `deadline`; returns the first

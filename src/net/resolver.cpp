@@ -13,11 +13,6 @@
 #include "net/sockets.hpp"
 
 namespace net {
-namespace {
-
-struct AddrinfoDeleter {
-    void operator()(addrinfo* list) const { freeaddrinfo(list); }
-};
 
 // What the waiting side and the resolving thread share.
 struct PendingAnswer {
@@ -25,6 +20,12 @@ struct PendingAnswer {
     std::condition_variable answered;
     bool done = false;
     std::optional<AddressList> addresses;
+};
+
+namespace {
+
+struct AddrinfoDeleter {
+    void operator()(addrinfo* list) const { freeaddrinfo(list); }
 };
 
 // The threads that lookups run on. A helper that has finished its lookup
@@ -105,9 +106,17 @@ std::optional<AddressList> resolve_host(const std::string& host, std::uint16_t p
     return addresses;
 }
 
-std::optional<AddressList> resolve_host_until(const std::string& host, std::uint16_t port,
-                                              const Deadline& deadline, HostResolver resolver) {
-    if (deadline.passed()) return std::nullopt;
+PendingLookup::PendingLookup(std::shared_ptr<PendingAnswer> answer) : answer_(std::move(answer)) {}
+
+std::optional<AddressList> PendingLookup::wait_until(const Deadline& deadline) {
+    std::unique_lock lock(answer_->mutex);
+    if (!answer_->answered.wait_until(lock, deadline.at(), [&] { return answer_->done; }))
+        return std::nullopt;
+    return std::move(answer_->addresses);
+}
+
+std::optional<PendingLookup> start_host_lookup(const std::string& host, std::uint16_t port,
+                                               HostResolver resolver) {
     auto pending = std::make_shared<PendingAnswer>();
     const bool started =
         lookup_helpers().run([pending, resolver = std::move(resolver), host, port] {
@@ -118,10 +127,15 @@ std::optional<AddressList> resolve_host_until(const std::string& host, std::uint
             pending->answered.notify_one();
         });
     if (!started) return std::nullopt;
-    std::unique_lock lock(pending->mutex);
-    if (!pending->answered.wait_until(lock, deadline.at(), [&] { return pending->done; }))
-        return std::nullopt;
-    return std::move(pending->addresses);
+    return PendingLookup(std::move(pending));
+}
+
+std::optional<AddressList> resolve_host_until(const std::string& host, std::uint16_t port,
+                                              const Deadline& deadline, HostResolver resolver) {
+    if (deadline.passed()) return std::nullopt;
+    auto lookup = start_host_lookup(host, port, std::move(resolver));
+    if (!lookup) return std::nullopt;
+    return lookup->wait_until(deadline);
 }
 
 }  // namespace net

@@ -3,6 +3,7 @@
 // for it that ends by a deadline.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,27 @@ using HostResolver =
 // every IPv4 and IPv6 address it returns, in its order, with `port`; other
 // families are skipped. Nothing on a resolver error.
 std::optional<AddressList> resolve_host(const std::string& host, std::uint16_t port);
+
+struct PendingAnswer;
+
+// A lookup running on a helper thread, started by start_host_lookup.
+class PendingLookup {
+  public:
+    explicit PendingLookup(std::shared_ptr<PendingAnswer> answer);
+    // The resolver's answer, waited for until `deadline` at most. Nothing when
+    // it failed or has not come by then (it then finishes on its helper and
+    // is dropped). Once only.
+    std::optional<AddressList> wait_until(const Deadline& deadline);
+
+  private:
+    std::shared_ptr<PendingAnswer> answer_;
+};
+
+// Starts `resolver` on a helper thread and returns at once, so that the
+// caller can do other work while the lookup runs. Nothing when no thread can
+// be started.
+std::optional<PendingLookup> start_host_lookup(const std::string& host, std::uint16_t port,
+                                               HostResolver resolver = resolve_host);
 
 // Runs `resolver` on a helper thread and waits for its answer until
 // `deadline`. Nothing when it fails, when the deadline passes first, or when

@@ -121,6 +121,25 @@ TEST(ResolveHostUntil, ALookupThatHangsDoesNotHoldUpTheNextOnes) {
     gate->open_and_wait_for_answer();
 }
 
+// Starting a lookup does not wait for it: the caller goes on with other
+// work while the resolver has not answered, and the answer is there to wait
+// for afterwards.
+TEST(StartHostLookup, ReturnsBeforeTheResolverAnswersAndTheAnswerIsKept) {
+    auto gate = std::make_shared<Gate>();
+    auto lookup = net::start_host_lookup("accounts.example.org", 6678, gated_resolver(gate));
+    ASSERT_TRUE(lookup);
+    {
+        const std::lock_guard lock(gate->mutex);
+        EXPECT_FALSE(gate->answered) << "the start waited for the resolver";
+    }
+    std::thread opener([gate] { gate->open_and_wait_for_answer(); });
+    const auto addresses = lookup->wait_until(net::Deadline::after(10s));
+    opener.join();
+    ASSERT_TRUE(addresses);
+    ASSERT_EQ(addresses->size(), 1u);
+    EXPECT_EQ(net::format_socket_address((*addresses)[0]), "127.0.0.1:6678");
+}
+
 TEST(ResolveHost, SystemResolverGivesLoopbackAddressesWithThePort) {
     const auto addresses = net::resolve_host("localhost", 6678);
     ASSERT_TRUE(addresses);
