@@ -4,7 +4,8 @@
 # Linux build's (screenshots compared with ImageMagick); and clicking the sync
 # tile starts aworld\zelquin_sync_doreva.exe in the aworld folder with no
 # arguments, with the launcher started from another working directory and
-# installed in a folder whose name has spaces and non-ASCII letters.
+# installed in a folder whose name has spaces and non-ASCII letters; and the
+# renderer stores its shader program under %LOCALAPPDATA%.
 source "$SOURCE_DIR/tests/windows/wine_lib.sh"
 
 # The installation: the launcher, and beside it "aworld" with a stand-in for
@@ -28,6 +29,11 @@ sleep 2 # the first frame decodes the pictures
 linux_shot=$(screenshot wine_reference_linux)
 close_launcher || fail "the Linux launcher did not close cleanly"
 
+# The renderer stores its shader program in the user's local application
+# data (%LOCALAPPDATA%) for later starts; this start finds none.
+program_cache="$(wine_user_folder)/AppData/Local/Zelquin Launcher/cache/gl-program.bin"
+rm -f "$program_cache"
+
 cd "$E2E_TMP/elsewhere" # not the program's folder
 start_wine_launcher "$install/zelquin-launcher.exe"
 kill -0 "$LAUNCHER_PID" 2>/dev/null || fail "the launcher ended: $(tail -n 3 "$E2E_TMP/launcher.err")"
@@ -47,6 +53,8 @@ compare -fuzz 8% "$shot" "$linux_shot" "$SCREENSHOT_DIR/wine_launcher_page_diffe
 # At most 650 pixels (0.15 % of the page) differ by more than 8 %.
 [ "${differing%%.*}" -le 650 ] 2>/dev/null ||
     fail "$differing pixels differ from the Linux build's page (see $SCREENSHOT_DIR/wine_launcher_page_difference.png)"
+
+[ -s "$program_cache" ] || fail "no stored shader program at $program_cache"
 
 # The sync tile's button: the orange fill in the top-left tile's lower part.
 read -r bw bh bx by <<<"$(/usr/bin/convert "$shot" -crop 325x130+0+290 +repage \
