@@ -92,4 +92,7 @@ Section "Uninstall"
     DeleteRegKey /ifempty HKCU "Software\Zelquin Ruzevu"
     Delete "$INSTDIR\${UNINSTALLER}"
     RMDir "$INSTDIR"
+    ; What the launcher keeps to start faster (its stored shader program).
+    RMDir /r "$LOCALAPPDATA\Zelquin Launcher\cache"
+    RMDir "$LOCALAPPDATA\Zelquin Launcher"
 SectionEnd

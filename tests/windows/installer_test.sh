@@ -2,8 +2,8 @@
 # The installer under Wine, silently (/S /D=…) into a community folder whose
 # name has spaces and non-ASCII letters (C:\users\<user>\Zelquin Ruzevu ÄÖ ß 日本):
 # the launcher, its licences, the Start-menu shortcut and the uninstaller's
-# entry in the user's list of apps; then its uninstaller removes them and
-# leaves the community's files alone.
+# entry in the user's list of apps; then its uninstaller removes them and the
+# launcher's cache, and leaves the community's files alone.
 source "$SOURCE_DIR/tests/windows/wine_lib.sh"
 : "${SETUP:?SETUP must name zelquin-launcher-setup.exe}"
 : "${ZIP:?ZIP must name zelquin-launcher-windows-x64.zip}"
@@ -46,6 +46,11 @@ grep '^"UninstallString"=' <<<"$entry" | grep -qF "$install_location\\zelquin-la
     fail "no uninstall command: $entry"
 grep -qxF "\"InstallLocation\"=\"$install_location\"" <<<"$entry" || fail "wrong install location: $entry"
 
+# What the launcher stores to start faster, as a start would have left it.
+launcher_cache="$(wine_user_folder)/AppData/Local/Zelquin Launcher/cache"
+mkdir -p "$launcher_cache"
+printf 'stored program' >"$launcher_cache/gl-program.bin"
+
 # The uninstaller runs a copy of itself from the temporary folder and returns
 # at once: wait for the files to go.
 wine "$community/zelquin-launcher-uninstall.exe" /S >"$E2E_TMP/uninstall.log" 2>&1 ||
@@ -60,4 +65,5 @@ done
 [ ! -e "$shortcut" ] || fail "the Start-menu shortcut is still there"
 ! wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstall entry is still there"
 [ -f "$community/aworld/aworld.exe" ] || fail "the uninstaller removed the community's files"
+[ ! -e "$(dirname "$launcher_cache")" ] || fail "the launcher's cache is still there"
 echo "installer: all checks passed"
