@@ -7,6 +7,7 @@
 // request sets OpenSSL up.
 #include <openssl/crypto.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
