@@ -27,6 +27,15 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 
 }  // namespace
 
+std::unique_ptr<launcher::TilePicturePreload> LauncherApp::start_picture_preload() {
+    return std::make_unique<launcher::TilePicturePreload>();
+}
+
+LauncherApp::LauncherApp(std::unique_ptr<launcher::TilePicturePreload> pictures)
+    : picture_preload_(std::move(pictures)) {
+    tile_textures.preload = picture_preload_.get();
+}
+
 Screen screen_for(PageId page) {
     switch (page) {
         case PageId::Launcher:

@@ -1,9 +1,11 @@
 #pragma once
 // The application state, kept between frames and updated once per frame on
 // the window thread.
+#include <memory>
 #include <optional>
 
 #include "app/screen.hpp"
+#include "launcher/tile_picture_preload.hpp"
 #include "launcher/tile_texture.hpp"
 #include "page_chrome/navigation.hpp"
 
@@ -11,6 +13,16 @@ namespace app {
 
 class LauncherApp {
   public:
+    // Starts decoding the tile pictures on a worker thread, for a LauncherApp
+    // made later (at start-up, while the window is being made).
+    static std::unique_ptr<launcher::TilePicturePreload> start_picture_preload();
+
+    // Without pictures decoded ahead: the launcher page decodes each at its
+    // first use.
+    LauncherApp() = default;
+    // The launcher page's first frame takes its pictures from `pictures`.
+    explicit LauncherApp(std::unique_ptr<launcher::TilePicturePreload> pictures);
+
     // Draws one frame into the current GUI context.
     void update();
 
@@ -19,6 +31,9 @@ class LauncherApp {
     // frame. Storing a screen here replaces (and destroys) one still pending.
     std::optional<Screen> next_screen;
     launcher::TileTextures tile_textures;
+
+  private:
+    std::unique_ptr<launcher::TilePicturePreload> picture_preload_;
 };
 
 // The screen of the page that a page asked for, its state new and empty:

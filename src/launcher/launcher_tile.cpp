@@ -61,12 +61,13 @@ std::optional<ui::Texture>& slot_of(std::uint8_t index, TileTextures& textures) 
 
 }  // namespace
 
-bool draw_tile(const LauncherTile& tile, const TileImage& image, std::optional<ui::Texture>& slot) {
+bool draw_tile(const LauncherTile& tile, const TileImage& image, std::optional<ui::Texture>& slot,
+               TilePicturePreload* preload) {
     const ui::Frame frame(tile_frame_style(ImGui::GetContentRegionAvail().x));
 
     ui::vertical_space(8.f);
     // The texture is made, on first use, just before the picture is drawn.
-    if (const auto texture = tile_texture(slot, image)) {
+    if (const auto texture = tile_texture(slot, image, preload)) {
         ui::centre_next_item(kPictureSize);
         ui::image(*texture, {kPictureSize, kPictureSize}, image.id);
     } else {
@@ -95,7 +96,7 @@ bool draw_tile(const LauncherTile& tile, const TileImage& image, std::optional<u
 bool launcher_tile(std::uint8_t index, TileTextures& textures) {
     const LauncherTile& tile = LAUNCHER_TILES.at(index);
     ImGui::PushID(index);
-    const bool activated = draw_tile(tile, *tile.image, slot_of(index, textures));
+    const bool activated = draw_tile(tile, *tile.image, slot_of(index, textures), textures.preload);
     ImGui::PopID();
     return activated;
 }

@@ -32,7 +32,9 @@ extern const std::array<LauncherTile, 4> LAUNCHER_TILES;
 // `textures`; true when its button was activated in this frame.
 bool launcher_tile(std::uint8_t index, TileTextures& textures);
 
-// The same for any tile row, picture and slot.
-bool draw_tile(const LauncherTile& tile, const TileImage& image, std::optional<ui::Texture>& slot);
+// The same for any tile row, picture and slot, the picture taken from
+// `preload` when it has it.
+bool draw_tile(const LauncherTile& tile, const TileImage& image, std::optional<ui::Texture>& slot,
+               TilePicturePreload* preload = nullptr);
 
 }  // namespace launcher

@@ -12,8 +12,6 @@ namespace {
 const std::array<const TileImage*, 4> kPictures = {&NORVEL_PNG, &AWORLD_PNG, &EMBLEM_SVG,
                                                    &QORRA2_SVG};
 
-TilePicturePreload* g_current = nullptr;
-
 }  // namespace
 
 TilePicturePreload::TilePicturePreload()
@@ -22,12 +20,9 @@ TilePicturePreload::TilePicturePreload()
           for (std::size_t i = 0; i < kPictures.size(); ++i)
               pictures[i] = prepare_tile_picture(*kPictures[i]);
           return pictures;
-      })) {
-    g_current = this;
-}
+      })) {}
 
 TilePicturePreload::~TilePicturePreload() {
-    if (g_current == this) g_current = nullptr;
     if (decoding_.valid()) decoding_.wait();
 }
 
@@ -41,10 +36,6 @@ std::optional<PreparedPicture> TilePicturePreload::take(const TileImage& image) 
         return taken;
     }
     return std::nullopt;
-}
-
-std::optional<PreparedPicture> take_preloaded_picture(const TileImage& image) {
-    return g_current ? g_current->take(image) : std::nullopt;
 }
 
 }  // namespace launcher

@@ -1,6 +1,7 @@
 #pragma once
-// The tile pictures decoded ahead, on a worker thread started before the
-// window exists, so that the first launcher frame only uploads them.
+// The tile pictures decoded ahead, on a worker thread started while the
+// window is being made, so that the first launcher frame only uploads them.
+// The application owns it and hands it to the page's TileTextures.
 #include <array>
 #include <future>
 #include <optional>
@@ -11,8 +12,7 @@ namespace launcher {
 
 class TilePicturePreload {
   public:
-    // Starts decoding the four pictures and makes them available to
-    // tile_texture through take_preloaded_picture.
+    // Starts decoding the four pictures.
     TilePicturePreload();
     // Waits for the decoding to end; pictures not taken are dropped.
     ~TilePicturePreload();
@@ -28,8 +28,5 @@ class TilePicturePreload {
     std::future<Pictures> decoding_;
     std::optional<Pictures> pictures_;
 };
-
-// The picture from the preload that is running, if any (window thread only).
-std::optional<PreparedPicture> take_preloaded_picture(const TileImage& image);
 
 }  // namespace launcher

@@ -53,10 +53,12 @@ std::optional<PreparedPicture> prepare_tile_picture(const TileImage& image) {
     return picture;
 }
 
-std::optional<ImTextureID> tile_texture(std::optional<ui::Texture>& slot, const TileImage& image) {
+std::optional<ImTextureID> tile_texture(std::optional<ui::Texture>& slot, const TileImage& image,
+                                        TilePicturePreload* preload) {
     if (slot) return slot->id();
     // Decoded ahead at start-up, or here when that did not happen or failed.
-    std::optional<PreparedPicture> picture = take_preloaded_picture(image);
+    std::optional<PreparedPicture> picture;
+    if (preload) picture = preload->take(image);
     if (!picture) picture = prepare_tile_picture(image);
     if (!picture) return std::nullopt;
     ui::TextureOptions options = tile_texture_options(image);

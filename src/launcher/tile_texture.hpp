@@ -12,6 +12,8 @@
 
 namespace launcher {
 
+class TilePicturePreload;
+
 enum class ImageFormat { Png, Svg };
 
 struct TileImage {
@@ -33,12 +35,17 @@ struct TileTextures {
     std::optional<ui::Texture> aworld_texture;  // tile 1, the ActiveWorlds tile
     std::optional<ui::Texture> qorra2_texture;  // tile 3, the web emulator tile
     std::optional<ui::Texture> norvel_texture;  // tile 0, the sync tool tile
+    // The pictures decoded ahead at start-up, taken at their first use; owned
+    // by the application. None in a page made without them.
+    TilePicturePreload* preload = nullptr;
 };
 
-// The slot's texture; on an empty slot the image is decoded and uploaded
-// first. Nothing when the image cannot be decoded or uploaded: the slot stays
-// empty and the next call tries again.
-std::optional<ImTextureID> tile_texture(std::optional<ui::Texture>& slot, const TileImage& image);
+// The slot's texture; on an empty slot the image is uploaded first, taken
+// from `preload` when it has it, else decoded here. Nothing when the image
+// cannot be decoded or uploaded: the slot stays empty and the next call tries
+// again.
+std::optional<ImTextureID> tile_texture(std::optional<ui::Texture>& slot, const TileImage& image,
+                                        TilePicturePreload* preload = nullptr);
 
 // The stored bytes as RGBA: PNGs decoded, SVGs rasterised at their own size.
 std::optional<images::RgbaImage> decode_tile_image(const TileImage& image);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <memory>
+#include <utility>
 
 #include "app/launcher_app.hpp"
 #include "launcher/tile_picture_preload.hpp"
@@ -17,7 +19,6 @@ using launcher::EMBLEM_SVG;
 using launcher::NORVEL_PNG;
 using launcher::prepare_tile_picture;
 using launcher::QORRA2_SVG;
-using launcher::take_preloaded_picture;
 using launcher::TileImage;
 using launcher::TilePicturePreload;
 
@@ -35,7 +36,7 @@ TEST(StartupPreload, PicturesDecodedAheadAreTheSamePicturesHandedOutOnce) {
     TilePicturePreload preload;
     for (const TileImage* image : kPictures) {
         SCOPED_TRACE(image->id);
-        const auto taken = take_preloaded_picture(*image);
+        const auto taken = preload.take(*image);
         const auto made_here = prepare_tile_picture(*image);
         ASSERT_TRUE(taken && made_here);
         EXPECT_EQ(taken->image.width, made_here->image.width);
@@ -43,14 +44,15 @@ TEST(StartupPreload, PicturesDecodedAheadAreTheSamePicturesHandedOutOnce) {
         ASSERT_EQ(taken->mip_levels.size(), made_here->mip_levels.size());
         for (std::size_t i = 0; i < taken->mip_levels.size(); ++i)
             EXPECT_EQ(taken->mip_levels[i].pixels, made_here->mip_levels[i].pixels);
-        EXPECT_FALSE(take_preloaded_picture(*image)) << "handed out twice";
+        EXPECT_FALSE(preload.take(*image)) << "handed out twice";
     }
 }
 
 TEST(StartupPreload, TheFirstLauncherFrameUploadsThePreloadedPicturesWithTheirLevels) {
     HeadlessUi ui;
-    TilePicturePreload preload;
-    LauncherApp app;
+    auto owned = LauncherApp::start_picture_preload();
+    TilePicturePreload& preload = *owned;
+    LauncherApp app(std::move(owned));
     ui.frame(app);
     const auto& made = ui.textures().made();
     ASSERT_EQ(made.size(), 4u);
@@ -62,13 +64,14 @@ TEST(StartupPreload, TheFirstLauncherFrameUploadsThePreloadedPicturesWithTheirLe
         EXPECT_EQ(m.mip_levels_given, m.options.mipmaps ? levels : 0u);
     }
     // Nothing is left to take: every picture went into its texture.
-    for (const TileImage* image : kPictures) EXPECT_FALSE(take_preloaded_picture(*image));
+    for (const TileImage* image : kPictures) EXPECT_FALSE(preload.take(*image));
 }
 
 TEST(StartupPreload, APreloadNobodyTakesFromEndsCleanly) {
-    // Destroyed at once, while its thread may still be decoding.
+    // Destroyed at once, while its thread may still be decoding: alone, and
+    // with the application that was given it before any frame.
     { TilePicturePreload preload; }
-    EXPECT_FALSE(take_preloaded_picture(QORRA2_SVG));
+    { LauncherApp app(LauncherApp::start_picture_preload()); }
 }
 
 TEST(StartupPreload, FontsBuiltOnAWorkerServeANewContext) {
