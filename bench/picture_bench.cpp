@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "images/mipmaps.hpp"
-#include "launcher/tile_texture.hpp"
+#include "pages/home/tile_texture.hpp"
 #include "ui/fonts.hpp"
 
 using launcher::AWORLD_PNG;

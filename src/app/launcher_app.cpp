@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "account_screens/account_menu.hpp"
-#include "launcher/launcher_grid.hpp"
-#include "page_chrome/page_chrome.hpp"
+#include "pages/account/account_menu.hpp"
+#include "pages/home/launcher_grid.hpp"
+#include "pages/frame/page_chrome.hpp"
 #include "ui/focus.hpp"
 #include "ui/frame.hpp"
 #include "ui/widget_record.hpp"

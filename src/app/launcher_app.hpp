@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "app/screen.hpp"
-#include "launcher/tile_picture_preload.hpp"
-#include "launcher/tile_texture.hpp"
-#include "page_chrome/navigation.hpp"
+#include "pages/home/tile_picture_preload.hpp"
+#include "pages/home/tile_texture.hpp"
+#include "pages/frame/navigation.hpp"
 
 namespace app {
 

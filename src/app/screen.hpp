@@ -3,8 +3,8 @@
 // it: replacing the screen destroys the form with its texts and channel ends.
 #include <variant>
 
-#include "account_screens/change_password_form.hpp"
-#include "account_screens/create_account_form.hpp"
+#include "pages/account/change_password_form.hpp"
+#include "pages/account/create_account_form.hpp"
 
 namespace app {
 

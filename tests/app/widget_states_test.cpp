@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/launcher_app.hpp"
-#include "launcher/launcher_grid.hpp"
+#include "pages/home/launcher_grid.hpp"
 #include "support/headless_ui.hpp"
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"

@@ -1,7 +1,7 @@
 # The steps a player takes on the account pages of the real window, shared
 # by the window tests that walk through them. Source after lib.sh.
 
-LOCATOR="$BINARY_DIR/tests/account_screens/account_widget_locator"
+LOCATOR="$BINARY_DIR/tests/pages/account/account_widget_locator"
 [ -x "$LOCATOR" ] || fail "the widget locator is not built: $LOCATOR"
 
 # start_account_server: the reference server on the program's built-in

@@ -11,7 +11,7 @@
 
 #include "app/launcher_app.hpp"
 #include "entry/sdl_input.hpp"
-#include "launcher/launcher_grid.hpp"
+#include "pages/home/launcher_grid.hpp"
 #include "support/headless_ui.hpp"
 #include "ui/focus.hpp"
 

@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "launcher/tile_actions.hpp"
+#include "pages/home/tile_actions.hpp"
 #include "platform/detached_process.hpp"
 #include "platform/launcher_folder.hpp"
 #include "platform/wide_text_windows.hpp"

@@ -1,0 +1,28 @@
+#pragma once
+// The change-password page: its state, its header, its fields and its layout.
+#include <string>
+
+#include "pages/account/account_request.hpp"
+#include "pages/frame/navigation.hpp"
+
+namespace account_screens {
+
+// Made new, with an empty channel, each time the page is opened; destroyed
+// with everything typed into it when the page is left.
+struct ChangePasswordForm {
+    AccountRequest request;
+    std::string username;
+    std::string old_password;
+    std::string new_password;
+    std::string confirm_password;
+    bool show_password = false;
+};
+
+// "Change Password" and its subtitle.
+void show_change_password_header();
+
+// Takes the outcomes that arrived for the form's request, then draws the form
+// in the account page frame and handles its controls.
+void show_change_password_form(ChangePasswordForm& form, page_chrome::Navigation& navigation);
+
+}  // namespace account_screens
