@@ -20,16 +20,16 @@ using entry::InputQueue;
 using entry::KeyModifiers;
 using entry::queue_sdl_input;
 
-using launcher::ExternalActions;
-using launcher::show_launcher_grid;
-using launcher::TileTextures;
+using pages::home::ExternalActions;
+using pages::home::show_launcher_grid;
+using pages::home::TileTextures;
 
 using app::LauncherApp;
 using app::Screen;
 
-using page_chrome::Navigation;
+using pages::frame::Navigation;
 
-using account_screens::CreateAccountForm;
+using pages::account::CreateAccountForm;
 
 using testing_support::HeadlessUi;
 using ui::Role;

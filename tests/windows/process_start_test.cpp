@@ -30,8 +30,8 @@
 #include "platform/launcher_folder.hpp"
 #include "platform/wide_text_windows.hpp"
 
-using launcher::launch_program;
-using launcher::SYNC_TOOL_FILE;
+using pages::home::launch_program;
+using pages::home::SYNC_TOOL_FILE;
 
 using platform::launcher_folder;
 using platform::start_detached_process;

@@ -11,14 +11,14 @@
 #include "ui/frame.hpp"
 #include "ui/widgets.hpp"
 
-using page_chrome::account_page_frame_style;
-using page_chrome::back_button;
-using page_chrome::Navigation;
-using page_chrome::PageId;
-using page_chrome::PageTitle;
-using page_chrome::show_page_title;
+using pages::frame::account_page_frame_style;
+using pages::frame::back_button;
+using pages::frame::Navigation;
+using pages::frame::PageId;
+using pages::frame::PageTitle;
+using pages::frame::show_page_title;
 
-namespace account_screens {
+namespace pages::account {
 namespace {
 
 constexpr PageTitle kTitle{"Account Management", "Create an account or change your password"};
@@ -139,4 +139,4 @@ void show_account_menu(Navigation& navigation) {
     if (activated[1]) navigation.go_to(PageId::ChangePassword);
 }
 
-}  // namespace account_screens
+}  // namespace pages::account

@@ -5,7 +5,7 @@
 #include "credentials/credential_rules.hpp"
 #include "ui/repaint.hpp"
 
-namespace account_screens {
+namespace pages::account {
 
 using account_client::AccountRequestOutcome;
 using account_client::OutcomeSender;
@@ -44,4 +44,4 @@ bool passes_credential_rules(AccountRequest& request, std::string_view username,
     return false;
 }
 
-}  // namespace account_screens
+}  // namespace pages::account

@@ -10,7 +10,7 @@
 
 #include "account_client/outcome_channel.hpp"
 
-namespace account_screens {
+namespace pages::account {
 
 class AccountRequest {
   public:
@@ -47,4 +47,4 @@ class AccountRequest {
 bool passes_credential_rules(AccountRequest& request, std::string_view username,
                              std::string_view password);
 
-}  // namespace account_screens
+}  // namespace pages::account

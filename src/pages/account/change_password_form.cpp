@@ -8,11 +8,11 @@
 #include "pages/frame/page_chrome.hpp"
 #include "ui/colours.hpp"
 
-using page_chrome::Navigation;
-using page_chrome::PageTitle;
-using page_chrome::show_page_title;
+using pages::frame::Navigation;
+using pages::frame::PageTitle;
+using pages::frame::show_page_title;
 
-namespace account_screens {
+namespace pages::account {
 namespace {
 
 constexpr PageTitle kTitle{"Change Password", "Update your account password"};
@@ -52,4 +52,4 @@ void show_change_password_form(ChangePasswordForm& form, Navigation& navigation)
                       form.request, navigation);
 }
 
-}  // namespace account_screens
+}  // namespace pages::account

@@ -8,11 +8,11 @@
 #include "pages/frame/page_chrome.hpp"
 #include "ui/colours.hpp"
 
-using page_chrome::Navigation;
-using page_chrome::PageTitle;
-using page_chrome::show_page_title;
+using pages::frame::Navigation;
+using pages::frame::PageTitle;
+using pages::frame::show_page_title;
 
-namespace account_screens {
+namespace pages::account {
 namespace {
 
 constexpr PageTitle kTitle{"Create Account", "Join Zelquin Ruzevu to start playing!"};
@@ -52,4 +52,4 @@ void show_create_account_form(CreateAccountForm& form, Navigation& navigation) {
                       form.request, navigation);
 }
 
-}  // namespace account_screens
+}  // namespace pages::account

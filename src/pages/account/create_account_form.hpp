@@ -5,7 +5,7 @@
 #include "pages/account/account_request.hpp"
 #include "pages/frame/navigation.hpp"
 
-namespace account_screens {
+namespace pages::account {
 
 // Made new, with an empty channel, each time the page is opened; destroyed
 // with everything typed into it when the page is left.
@@ -22,6 +22,16 @@ void show_create_account_header();
 
 // Takes the outcomes that arrived for the form's request, then draws the form
 // in the account page frame and handles its controls.
-void show_create_account_form(CreateAccountForm& form, page_chrome::Navigation& navigation);
+void show_create_account_form(CreateAccountForm& form, pages::frame::Navigation& navigation);
 
-}  // namespace account_screens
+// The page as the application lists it: its name, its header, and itself
+// drawn with the form it carries.
+struct CreateAccountPage {
+    static constexpr frame::PageId id = frame::PageId::CreateAccount;
+    CreateAccountForm form;
+
+    static void show_header() { show_create_account_header(); }
+    void draw(frame::Navigation& navigation) { show_create_account_form(form, navigation); }
+};
+
+}  // namespace pages::account

@@ -9,11 +9,11 @@
 #include "ui/frame.hpp"
 #include "ui/widgets.hpp"
 
-using page_chrome::account_page_frame_style;
-using page_chrome::back_button;
-using page_chrome::Navigation;
+using pages::frame::account_page_frame_style;
+using pages::frame::back_button;
+using pages::frame::Navigation;
 
-namespace account_screens {
+namespace pages::account {
 namespace {
 
 constexpr const char* kConnectingText = "Connecting to server...";
@@ -94,4 +94,4 @@ void show_account_form(std::span<const FormField> fields, bool& show_password,
     status_area(request);
 }
 
-}  // namespace account_screens
+}  // namespace pages::account

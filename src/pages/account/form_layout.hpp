@@ -11,7 +11,7 @@
 #include "pages/account/account_request.hpp"
 #include "pages/frame/navigation.hpp"
 
-namespace account_screens {
+namespace pages::account {
 
 struct FormField {
     const char* label;  // drawn above the field; also the field's id on the page
@@ -36,6 +36,6 @@ struct FormSubmit {
 // spinner line while the request is busy or else its status in green or pink.
 void show_account_form(std::span<const FormField> fields, bool& show_password,
                        const FormSubmit& submit, const AccountRequest& request,
-                       page_chrome::Navigation& navigation);
+                       pages::frame::Navigation& navigation);
 
-}  // namespace account_screens
+}  // namespace pages::account

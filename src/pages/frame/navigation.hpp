@@ -5,8 +5,9 @@
 // whole until its frame is over.
 #include <optional>
 
-namespace page_chrome {
+namespace pages::frame {
 
+// One name per page, in the order of the application's list of pages.
 enum class PageId { Launcher, AccountMenu, CreateAccount, ChangePassword };
 
 class Navigation {
@@ -19,4 +20,4 @@ class Navigation {
     std::optional<PageId> requested_;
 };
 
-}  // namespace page_chrome
+}  // namespace pages::frame

@@ -3,7 +3,7 @@
 #include "ui/colours.hpp"
 #include "ui/widgets.hpp"
 
-namespace page_chrome {
+namespace pages::frame {
 
 ui::FrameStyle page_card_style(ImVec2 min_content) {
     const ImGuiStyle& theme = ImGui::GetStyle();
@@ -49,4 +49,4 @@ void back_button(Navigation& navigation) {
     if (ui::button("\xE2\x97\x80 Back", style)) navigation.go_to(PageId::Launcher);
 }
 
-}  // namespace page_chrome
+}  // namespace pages::frame

@@ -6,7 +6,7 @@
 #include "pages/frame/navigation.hpp"
 #include "ui/frame.hpp"
 
-namespace page_chrome {
+namespace pages::frame {
 
 // The page card drawn inside the window background on every page.
 ui::FrameStyle page_card_style(ImVec2 min_content);
@@ -28,4 +28,4 @@ ui::FrameStyle account_page_frame_style();
 // "◀ Back": always enabled; leads to the launcher page.
 void back_button(Navigation& navigation);
 
-}  // namespace page_chrome
+}  // namespace pages::frame

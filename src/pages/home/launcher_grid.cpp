@@ -5,16 +5,16 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "pages/home/launcher_tile.hpp"
 #include "pages/frame/page_chrome.hpp"
+#include "pages/home/launcher_tile.hpp"
 #include "ui/colours.hpp"
 #include "ui/frame.hpp"
 #include "ui/widgets.hpp"
 
-namespace launcher {
+namespace pages::home {
 
-using page_chrome::header_label;
-using page_chrome::Navigation;
+using pages::frame::header_label;
+using pages::frame::Navigation;
 
 namespace {
 constexpr float kSpacing = 24.f;  // between the two columns and between the two rows
@@ -67,4 +67,4 @@ void show_launcher_grid(TileTextures& textures, Navigation& navigation,
     ImGui::PopID();
 }
 
-}  // namespace launcher
+}  // namespace pages::home

@@ -6,7 +6,7 @@
 #include "ui/frame.hpp"
 #include "ui/widgets.hpp"
 
-namespace launcher {
+namespace pages::home {
 
 const std::array<LauncherTile, 4> LAUNCHER_TILES{{
     {0, &NORVEL_PNG, "\U0001F4F1", U'\U0001F4F1', "Login with Handheld", "Original experience",
@@ -101,4 +101,4 @@ bool launcher_tile(std::uint8_t index, TileTextures& textures) {
     return activated;
 }
 
-}  // namespace launcher
+}  // namespace pages::home

@@ -11,7 +11,7 @@
 #include "pages/home/tile_texture.hpp"
 #include "ui/texture.hpp"
 
-namespace launcher {
+namespace pages::home {
 
 struct LauncherTile {
     std::uint8_t index;
@@ -37,4 +37,4 @@ bool launcher_tile(std::uint8_t index, TileTextures& textures);
 bool draw_tile(const LauncherTile& tile, const TileImage& image, std::optional<ui::Texture>& slot,
                TilePicturePreload* preload = nullptr);
 
-}  // namespace launcher
+}  // namespace pages::home

@@ -4,10 +4,10 @@
 #include "platform/launcher_folder.hpp"
 #include "platform/open_url.hpp"
 
-namespace launcher {
+namespace pages::home {
 
-using page_chrome::Navigation;
-using page_chrome::PageId;
+using pages::frame::Navigation;
+using pages::frame::PageId;
 
 using platform::launcher_folder;
 using platform::open_url;
@@ -49,4 +49,4 @@ void run_tile_action(TileAction action, Navigation& navigation, const ExternalAc
     }
 }
 
-}  // namespace launcher
+}  // namespace pages::home

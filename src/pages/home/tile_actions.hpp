@@ -8,7 +8,7 @@
 #include "build_config.hpp"
 #include "pages/frame/navigation.hpp"
 
-namespace launcher {
+namespace pages::home {
 
 // The programs live in this sub-folder of the launcher's own folder, which is
 // also their working directory.
@@ -40,7 +40,7 @@ const ExternalActions& system_external_actions();
 
 // Runs `action` now, in the frame of the activation. Opening the account
 // menu only asks for the page, which is shown from the next frame.
-void run_tile_action(TileAction action, page_chrome::Navigation& navigation,
+void run_tile_action(TileAction action, pages::frame::Navigation& navigation,
                      const ExternalActions& external);
 
-}  // namespace launcher
+}  // namespace pages::home

@@ -2,7 +2,7 @@
 
 #include "platform/background_task.hpp"
 
-namespace launcher {
+namespace pages::home {
 
 using platform::start_background_task;
 
@@ -38,4 +38,4 @@ std::optional<PreparedPicture> TilePicturePreload::take(const TileImage& image) 
     return std::nullopt;
 }
 
-}  // namespace launcher
+}  // namespace pages::home

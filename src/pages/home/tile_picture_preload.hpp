@@ -8,7 +8,7 @@
 
 #include "pages/home/tile_texture.hpp"
 
-namespace launcher {
+namespace pages::home {
 
 class TilePicturePreload {
   public:
@@ -29,4 +29,4 @@ class TilePicturePreload {
     std::optional<Pictures> pictures_;
 };
 
-}  // namespace launcher
+}  // namespace pages::home

@@ -10,7 +10,7 @@
 #include "images/mipmaps.hpp"
 #include "pages/home/tile_picture_preload.hpp"
 
-namespace launcher {
+namespace pages::home {
 
 using images::decode_png_image;
 using images::mipmap_chain;
@@ -69,4 +69,4 @@ std::optional<ImTextureID> tile_texture(std::optional<ui::Texture>& slot, const 
     return slot->id();
 }
 
-}  // namespace launcher
+}  // namespace pages::home

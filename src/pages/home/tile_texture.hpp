@@ -10,7 +10,7 @@
 #include "images/rgba_image.hpp"
 #include "ui/texture.hpp"
 
-namespace launcher {
+namespace pages::home {
 
 class TilePicturePreload;
 
@@ -64,4 +64,4 @@ std::optional<PreparedPicture> prepare_tile_picture(const TileImage& image);
 // than their pixels, which a single linear sample per pixel would alias.
 ui::TextureOptions tile_texture_options(const TileImage& image);
 
-}  // namespace launcher
+}  // namespace pages::home

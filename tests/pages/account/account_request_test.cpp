@@ -11,9 +11,9 @@
 #include "pages/account/create_account_form.hpp"
 #include "ui/repaint.hpp"
 
-using account_screens::AccountRequest;
-using account_screens::ChangePasswordForm;
-using account_screens::CreateAccountForm;
+using pages::account::AccountRequest;
+using pages::account::ChangePasswordForm;
+using pages::account::CreateAccountForm;
 
 using account_client::AccountRequestOutcome;
 using account_client::OutcomeSender;

@@ -34,10 +34,10 @@ class TestUi : public HeadlessUi {
     explicit TestUi(ImVec2 display = {650.f, 680.f}) : HeadlessUi(display) { ui::set_focus(0); }
 };
 
-inline account_screens::CreateAccountForm& create_form(app::LauncherApp& app) {
+inline pages::account::CreateAccountForm& create_form(app::LauncherApp& app) {
     return std::get<app::Screen::CreateAccount>(app.screen.page).form;
 }
-inline account_screens::ChangePasswordForm& change_form(app::LauncherApp& app) {
+inline pages::account::ChangePasswordForm& change_form(app::LauncherApp& app) {
     return std::get<app::Screen::ChangePassword>(app.screen.page).form;
 }
 

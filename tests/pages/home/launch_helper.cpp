@@ -7,7 +7,7 @@
 
 #include "pages/home/tile_actions.hpp"
 
-using launcher::launch_program;
+using pages::home::launch_program;
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) launch_program(argv[i]);

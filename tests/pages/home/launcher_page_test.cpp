@@ -21,8 +21,8 @@
 #include "ui/frame.hpp"
 #include "ui/widgets.hpp"
 
-using launcher::LAUNCHER_TILES;
-using launcher::LauncherTile;
+using pages::home::LAUNCHER_TILES;
+using pages::home::LauncherTile;
 
 using app::LauncherApp;
 

@@ -19,10 +19,10 @@
 #include "support/process_probe.hpp"
 #include "support/temp_dir.hpp"
 
-using launcher::BROWSER_3D_FILE;
-using launcher::open_web_emulator;
-using launcher::SYNC_TOOL_FILE;
-using launcher::WEB_EMULATOR_URL;
+using pages::home::BROWSER_3D_FILE;
+using pages::home::open_web_emulator;
+using pages::home::SYNC_TOOL_FILE;
+using pages::home::WEB_EMULATOR_URL;
 
 using platform::launcher_folder;
 

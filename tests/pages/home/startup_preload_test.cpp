@@ -14,13 +14,13 @@
 #include "ui/fonts.hpp"
 #include "ui/widgets.hpp"
 
-using launcher::AWORLD_PNG;
-using launcher::EMBLEM_SVG;
-using launcher::NORVEL_PNG;
-using launcher::prepare_tile_picture;
-using launcher::QORRA2_SVG;
-using launcher::TileImage;
-using launcher::TilePicturePreload;
+using pages::home::AWORLD_PNG;
+using pages::home::EMBLEM_SVG;
+using pages::home::NORVEL_PNG;
+using pages::home::prepare_tile_picture;
+using pages::home::QORRA2_SVG;
+using pages::home::TileImage;
+using pages::home::TilePicturePreload;
 
 using app::LauncherApp;
 

@@ -13,18 +13,18 @@
 #include "support/headless_ui.hpp"
 #include "ui/focus.hpp"
 
-using launcher::ExternalActions;
-using launcher::LAUNCHER_TILES;
-using launcher::run_tile_action;
-using launcher::show_launcher_grid;
-using launcher::TileAction;
-using launcher::TileTextures;
+using pages::home::ExternalActions;
+using pages::home::LAUNCHER_TILES;
+using pages::home::run_tile_action;
+using pages::home::show_launcher_grid;
+using pages::home::TileAction;
+using pages::home::TileTextures;
 
 using app::LauncherApp;
 using app::Screen;
 
-using page_chrome::Navigation;
-using page_chrome::PageId;
+using pages::frame::Navigation;
+using pages::frame::PageId;
 
 using testing_support::HeadlessUi;
 using ui::Role;

@@ -16,10 +16,10 @@
 #include "support/headless_ui.hpp"
 #include "ui/frame.hpp"
 
-using launcher::draw_tile;
-using launcher::LAUNCHER_TILES;
-using launcher::LauncherTile;
-using launcher::TileImage;
+using pages::home::draw_tile;
+using pages::home::LAUNCHER_TILES;
+using pages::home::LauncherTile;
+using pages::home::TileImage;
 
 using app::LauncherApp;
 using app::Screen;
