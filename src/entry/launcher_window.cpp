@@ -28,8 +28,8 @@
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"
 #include "ui/fonts.hpp"
-#include "ui/gl_renderer.hpp"
-#include "ui/gl_texture_backend.hpp"
+#include "ui/gl/gl_renderer.hpp"
+#include "ui/gl/gl_texture_backend.hpp"
 #include "ui/repaint.hpp"
 #include "ui/theme.hpp"
 

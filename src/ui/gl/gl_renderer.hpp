@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "ui/gl_functions.hpp"
-#include "ui/gl_shader_program.hpp"
+#include "ui/gl/gl_functions.hpp"
+#include "ui/gl/gl_shader_program.hpp"
 
 namespace ui {
 

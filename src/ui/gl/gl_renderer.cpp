@@ -1,4 +1,4 @@
-#include "ui/gl_renderer.hpp"
+#include "ui/gl/gl_renderer.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "ui/gl_functions.hpp"
+#include "ui/gl/gl_functions.hpp"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ui/gl_texture_backend.hpp"
+#include "ui/gl/gl_texture_backend.hpp"
 
 #include <SDL_opengl.h>
 

@@ -1,7 +1,7 @@
 // The stored shader program binary: what comes back from the file is exactly
 // what was stored under the same key, and anything else (another key, damage,
 // truncation, a foreign file) gives nothing, so the driver is never handed it.
-#include "ui/gl_program_cache.hpp"
+#include "ui/gl/gl_program_cache.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/gl_program_cache.hpp"
+#include "ui/gl/gl_program_cache.hpp"
 
 #include <algorithm>
 #include <array>

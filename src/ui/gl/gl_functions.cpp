@@ -1,4 +1,4 @@
-#include "ui/gl_functions.hpp"
+#include "ui/gl/gl_functions.hpp"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "ui/gl_shader_program.hpp"
+#include "ui/gl/gl_shader_program.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/gl_program_cache.hpp"
+#include "ui/gl/gl_program_cache.hpp"
 
 namespace ui {
 namespace {
