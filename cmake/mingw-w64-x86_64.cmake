@@ -20,6 +20,22 @@ if(ZELQUIN_WINDOWS_DEPS_PREFIX)
     list(APPEND CMAKE_FIND_ROOT_PATH "${ZELQUIN_WINDOWS_DEPS_PREFIX}")
 endif()
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZELQUIN_WINDOWS_DEPS_PREFIX)
+
+# Reproducible output: the same sources give the same bytes wherever they are
+# built. The folders of this build go into __FILE__ and debug information
+# under fixed names (the build folder last, as it may lie inside the source
+# folder and the last matching map wins), and the linker leaves the time of
+# the link out of the PE headers.
+set(zelquin_prefix_maps "\"-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.\"")
+if(ZELQUIN_WINDOWS_DEPS_PREFIX)
+    string(APPEND zelquin_prefix_maps " \"-ffile-prefix-map=${ZELQUIN_WINDOWS_DEPS_PREFIX}=windows-deps\"")
+endif()
+string(APPEND zelquin_prefix_maps " \"-ffile-prefix-map=${CMAKE_BINARY_DIR}=build\"")
+set(CMAKE_C_FLAGS_INIT "${zelquin_prefix_maps}")
+set(CMAKE_CXX_FLAGS_INIT "${zelquin_prefix_maps}")
+foreach(kind EXE SHARED MODULE)
+    set(CMAKE_${kind}_LINKER_FLAGS_INIT "-Wl,--no-insert-timestamp")
+endforeach()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

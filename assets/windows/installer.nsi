@@ -2,11 +2,17 @@
 ; rights). The player picks the community folder, the one that holds the
 ; "aworld" folder: the launcher starts its programs from there.
 ; Built by scripts/package-windows:
-;   makensis -DVERSION=x.y.z -DSTAGE_DIR=<files> -DICON=<ico> -DOUT_FILE=<exe> installer.nsi
+;   makensis -DVERSION=x.y.z -DCOMMIT=<git commit> -DSTAGE_DIR=<files> -DLICENCE_LIST=<nsh>
+;            -DICON=<ico> -DOUT_FILE=<exe> [-DSIGN_SCRIPT=<sign-windows-file>] installer.nsi
+; LICENCE_LIST installs the licence texts, one File line each in a fixed order.
+; With SIGN_SCRIPT the uninstaller and the installer are signed as they are made.
 ; A 64-bit installer for the 64-bit program (and Wine without 32-bit support runs it).
 Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
+; The same input gives the same installer: no file dates are stored (files get
+; the time they are installed at).
+SetDateSave off
 
 !include MUI2.nsh
 !include LogicLib.nsh
@@ -30,6 +36,13 @@ VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "CompanyName" "Zelquin Ruzevu community"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "Zelquin Ruzevu community; licences of the parts in zelquin-launcher-licenses"
+VIAddVersionKey /LANG=1033 "Comments" "Built from commit ${COMMIT}"
+VIAddVersionKey /LANG=1033 "Commit" "${COMMIT}"
+
+!ifdef SIGN_SCRIPT
+    !uninstfinalize 'bash "${SIGN_SCRIPT}" "%1"' = 0
+    !finalize 'bash "${SIGN_SCRIPT}" "%1"' = 0
+!endif
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -60,8 +73,7 @@ Section "${APP_NAME}"
     ${EndIf}
     SetOutPath "$INSTDIR"
     File "${STAGE_DIR}\${APP_EXE}"
-    SetOutPath "$INSTDIR\${LICENCE_DIR}"
-    File /r "${STAGE_DIR}\licenses\*"
+    !include "${LICENCE_LIST}"
     SetOutPath "$INSTDIR"
 
     WriteUninstaller "$INSTDIR\${UNINSTALLER}"
@@ -71,6 +83,8 @@ Section "${APP_NAME}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${APP_NAME}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${APP_EXE}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "Comments" "Built from commit ${COMMIT}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "Commit" "${COMMIT}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "Zelquin Ruzevu community"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" "$\"$INSTDIR\${UNINSTALLER}$\""

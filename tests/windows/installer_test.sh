@@ -45,6 +45,14 @@ grep -qxF '"DisplayName"="Zelquin Launcher"' <<<"$entry" || fail "no display nam
 grep '^"UninstallString"=' <<<"$entry" | grep -qF "$install_location\\zelquin-launcher-uninstall.exe" ||
     fail "no uninstall command: $entry"
 grep -qxF "\"InstallLocation\"=\"$install_location\"" <<<"$entry" || fail "wrong install location: $entry"
+# The commit it was built from, in the entry and in the version information
+# of the installer and the launcher (UTF-16 strings of their resources).
+commit=$(git -C "$SOURCE_DIR" rev-parse HEAD)
+grep -qE "^\"Commit\"=\"$commit(-modified)?\"\$" <<<"$entry" || fail "no commit $commit in the entry: $entry"
+for built in "$SETUP" "$community/zelquin-launcher.exe"; do
+    strings -e l "$built" | grep -qE "^Built from commit $commit(-modified)?\$" ||
+        fail "no commit $commit in the version information of $(basename "$built")"
+done
 
 # What the launcher stores to start faster, as a start would have left it.
 launcher_cache="$(wine_user_folder)/AppData/Local/Zelquin Launcher/cache"
