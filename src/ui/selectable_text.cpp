@@ -179,7 +179,10 @@ void label(std::string_view text, const LabelStyle& style) {
     // Whole points, as the toolkit sizes text items.
     const ImVec2 size{std::floor(layout.width() + 0.99999f), layout.height()};
     if (style.centred) centre_next_item(size.x);
-    const ImVec2 cursor = ImGui::GetCursorScreenPos();
+    // On a row aligned to framed widgets the text sits lower, as the toolkit's own text does.
+    const ImVec2 cursor{
+        ImGui::GetCursorScreenPos().x,
+        ImGui::GetCursorScreenPos().y + ImGui::GetCurrentWindow()->DC.CurrLineTextBaseOffset};
     // The toolkit draws text from whole points; the selection follows it.
     const ImVec2 origin{std::floor(cursor.x), std::floor(cursor.y)};
     const ImRect box(cursor, {cursor.x + size.x, cursor.y + size.y});
