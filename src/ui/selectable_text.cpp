@@ -106,10 +106,12 @@ ByteRange follow_pointer(ImGuiID id, std::string_view text, const TextLayout& la
         ImGui::SetActiveID(id, ImGui::GetCurrentWindow());
         mine = true;
     } else if (mine && g_selection.dragging) {
+        // The pointer's place counts up to the release, which may arrive in
+        // the same frame as the last move.
+        const ImVec2 p = point();
+        g_selection.selection.drag_to(text, boundary_at(layout, p.x, p.y),
+                                      character_at(layout, p.x, p.y));
         if (io.MouseDown[0]) {
-            const ImVec2 p = point();
-            g_selection.selection.drag_to(text, boundary_at(layout, p.x, p.y),
-                                          character_at(layout, p.x, p.y));
             ImGui::KeepAliveID(id);
             request_repaint();  // the pointer may move on: keep frames coming while held
         } else {

@@ -169,6 +169,15 @@ TEST(SelectableLabel, ADragSelectsCharactersThatOnlyCtrlCOrCtrlInsertCopies) {
          {subtitle.min.x - 30.f, centre(subtitle).y});
     page.ctrl_key(kKeyC);
     EXPECT_EQ(clipboard(), kSubtitle);
+
+    // The last move and the release arrive in one frame: the release's place counts.
+    page.ui.move_mouse(left_end(subtitle));
+    page.ui.frame(page.app);
+    page.press();
+    page.ui.move_mouse(centre(subtitle));
+    page.release();
+    page.ctrl_key(kKeyC);
+    EXPECT_EQ(clipboard(), part);
 }
 
 TEST(SelectableLabel, DoubleClickSelectsAWordAndShiftClickExtends) {
