@@ -188,14 +188,15 @@ void label(std::string_view text, const LabelStyle& style) {
     // The toolkit draws text from whole points; the selection follows it.
     const ImVec2 origin{std::floor(cursor.x), std::floor(cursor.y)};
     const ImRect box(cursor, {cursor.x + size.x, cursor.y + size.y});
-    const ImGuiID id = style.selectable ? ImGui::GetID(text.data(), text.data() + text.size()) : 0;
+    // An empty text has nothing to select (and no id of its own).
+    const bool selectable = style.selectable && !text.empty();
+    const ImGuiID id = selectable ? ImGui::GetID(text.data(), text.data() + text.size()) : 0;
     ImGui::ItemSize(size, 0.f);
     const bool visible = ImGui::ItemAdd(box, id);
 
     bool pointer_over = false;
-    const ByteRange selected = style.selectable
-                                   ? follow_pointer(id, text, layout, box, origin, pointer_over)
-                                   : ByteRange{};
+    const ByteRange selected =
+        selectable ? follow_pointer(id, text, layout, box, origin, pointer_over) : ByteRange{};
     const ImU32 colour = style.colour.value_or(NORMAL_TEXT);
     if (visible) draw_lines(text, layout, origin, colour, selected);
 
@@ -209,7 +210,7 @@ void label(std::string_view text, const LabelStyle& style) {
     info.font_size = style.size;
     info.selectable = style.selectable;
     info.checked = !selected.empty();
-    info.hovered = pointer_over && style.selectable;
+    info.hovered = pointer_over && selectable;
     info.id = id;
     record_widget(std::move(info));
 }
