@@ -9,6 +9,7 @@
 #include "pages/home/launcher_grid.hpp"
 #include "ui/focus.hpp"
 #include "ui/frame.hpp"
+#include "ui/selectable_text.hpp"
 #include "ui/widget_record.hpp"
 #include "ui/widgets.hpp"
 
@@ -64,6 +65,7 @@ void LauncherApp::update() {
     if (next_screen) {
         screen = std::move(*next_screen);
         next_screen.reset();
+        ui::clear_text_selection();
     }
     ui::begin_widget_record();
     ui::begin_focus_frame();

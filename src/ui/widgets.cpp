@@ -41,13 +41,9 @@ float available_width() {
     return std::max(ImGui::GetContentRegionAvail().x, 1.f);
 }
 
-// Selection of a selectable label: the id of the selected label, kept across frames.
-ImGuiID g_selected_label = 0;
-// The selection look, shared by selected labels and a toggle that is on.
+// The selection look of a toggle that is on (selected text has the same).
 constexpr ImU32 SELECTION_FILL = rgb(144, 209, 255);
 constexpr ImU32 SELECTION_STROKE = rgb(0, 83, 125);
-// Room between a label's text and the edge of its hovered or selected box.
-constexpr float kLabelBoxPadding = 2.f;
 
 void draw_focus_ring(ImVec2 min, ImVec2 max, float radius) {
     if (!focus_ring_visible()) return;
@@ -56,73 +52,6 @@ void draw_focus_ring(ImVec2 min, ImVec2 max, float radius) {
 }
 
 }  // namespace
-
-ImVec2 label_size(std::string_view text, float size, float wrap_width) {
-    ImFont* f = font(size);
-    return f->CalcTextSizeA(size, FLT_MAX, wrap_width, text.data(), text.data() + text.size());
-}
-
-void label(std::string_view text, const LabelStyle& style) {
-    note_text(text, style.size);
-    const float wrap_width = available_width();
-    const ImVec2 size = label_size(text, style.size, wrap_width);
-    if (style.centred) centre_next_item(size.x);
-    const ImVec2 pos = ImGui::GetCursorScreenPos();
-    const ImVec2 end{pos.x + size.x, pos.y + size.y};
-    const ImGuiID id = ImGui::GetID(text.data(), text.data() + text.size());
-    const bool selected = style.selectable && g_selected_label == id;
-    const bool hovered = style.selectable && ImGui::IsMouseHoveringRect(pos, end) &&
-                         ImGui::IsWindowHovered() && ImGui::GetActiveID() == 0;
-
-    // Rest: the text alone. Hovered: the hovered fill behind it. Selected:
-    // the selection's fill and outline, and its text colour.
-    ImU32 colour = style.colour.value_or(NORMAL_TEXT);
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    const ImVec2 box_min{pos.x - kLabelBoxPadding, pos.y}, box_max{end.x + kLabelBoxPadding, end.y};
-    if (selected) {
-        dl->AddRectFilled(box_min, box_max, SELECTION_FILL);
-        dl->AddRect(box_min, box_max, SELECTION_STROKE, 0.f, 0, 1.f);
-        colour = SELECTION_STROKE;
-    } else if (hovered) {
-        dl->AddRectFilled(box_min, box_max, ImGui::GetColorU32(ImGuiCol_ButtonHovered));
-    }
-    {
-        FontScope font_scope(style.size);
-        ImGui::PushStyleColor(ImGuiCol_Text, colour);
-        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap_width);
-        ImGui::TextUnformatted(text.data(), text.data() + text.size());
-        ImGui::PopTextWrapPos();
-        ImGui::PopStyleColor();
-    }
-
-    if (style.selectable) {
-        // A click selects the whole text and never touches the clipboard;
-        // Ctrl+C copies the selection, and a right click selects and copies
-        // at once (the copy a context menu would offer).
-        const bool over = ImGui::IsItemHovered();
-        if (over) ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
-        const bool left = ImGui::IsMouseClicked(ImGuiMouseButton_Left);
-        const bool right = ImGui::IsMouseClicked(ImGuiMouseButton_Right);
-        if (over && (left || right)) {
-            g_selected_label = id;
-            if (right) ImGui::SetClipboardText(std::string(text).c_str());
-        } else if (selected && (left || right)) {
-            g_selected_label = 0;  // a click elsewhere ends the selection
-        }
-        if (selected && ImGui::GetIO().KeyCtrl &&
-            ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_C), false))
-            ImGui::SetClipboardText(std::string(text).c_str());
-    }
-
-    WidgetInfo info = last_item(Role::Label, std::string(text));
-    info.text_colour = colour;
-    info.font_size = style.size;
-    info.selectable = style.selectable;
-    info.checked = selected;
-    info.hovered = hovered;
-    info.id = id;
-    record_widget(std::move(info));
-}
 
 ImVec2 button_size(std::string_view text, const ButtonStyle& style) {
     const ImVec2 padding = ImGui::GetStyle().FramePadding;

@@ -14,10 +14,11 @@ namespace ui {
 struct LabelStyle {
     float size = BODY_TEXT_SIZE;
     std::optional<ImU32> colour;  // none: the theme's label colour
-    bool selectable = true;       // the player can select and copy the text
+    bool selectable = true;       // the player can select characters and copy them
     bool centred = false;         // centred in the available width (each line block as a whole)
 };
-// A label that wraps at the right edge of the available region.
+// A label that wraps at the right edge of the available region; a selectable
+// one lets the pointer select its characters (drawn in selectable_text.cpp).
 void label(std::string_view text, const LabelStyle& style = {});
 // The size the label takes when wrapped at `wrap_width`.
 ImVec2 label_size(std::string_view text, float size, float wrap_width);

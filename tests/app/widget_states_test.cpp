@@ -11,6 +11,7 @@
 #include "support/headless_ui.hpp"
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"
+#include "ui/repaint.hpp"
 
 using pages::home::ExternalActions;
 using pages::home::show_launcher_grid;
@@ -113,46 +114,183 @@ TEST(ToggleLooks, RestHoveredPressedAndOnEachHaveTheirLook) {
     EXPECT_EQ(on.text_colour, kSelectionText) << "on: the selection's text colour";
 }
 
-TEST(SelectableLabel, RestHoveredAndSelectedLooks) {
+// A drag with the primary button over a label, from `from` to `to`.
+void drag(Page& page, ImVec2 from, ImVec2 to) {
+    page.ui.move_mouse(from);
+    page.ui.frame(page.app);
+    page.press();
+    page.ui.move_mouse({(from.x + to.x) / 2, (from.y + to.y) / 2});
+    page.ui.frame(page.app);
+    page.ui.move_mouse(to);
+    page.ui.frame(page.app);
+    page.release();
+}
+ImVec2 left_end(const WidgetInfo& w) {
+    return {w.min.x + 0.5f, centre(w).y};
+}
+ImVec2 past_right_end(const WidgetInfo& w) {
+    return {w.max.x + 40.f, centre(w).y};
+}
+std::string clipboard() {
+    return ImGui::GetClipboardText();
+}
+
+constexpr int kKeyInsert = 73;  // SDL scancode of Insert
+constexpr int kKeyEscape = 41;
+constexpr const char* kSubtitle = "Original experience";
+
+TEST(SelectableLabel, ADragSelectsCharactersThatOnlyCtrlCOrCtrlInsertCopies) {
     Page page(Screen{Screen::Launcher{}});
-    const char* subtitle = "Original experience";
-    EXPECT_FALSE(page.get(Role::Label, subtitle).hovered);
-    EXPECT_FALSE(page.get(Role::Label, subtitle).checked);
-    EXPECT_EQ(page.get(Role::Label, subtitle).text_colour, ui::rgb(110, 110, 110));
-    page.hover(Role::Label, subtitle);
-    EXPECT_TRUE(page.get(Role::Label, subtitle).hovered);
+    const WidgetInfo subtitle = page.get(Role::Label, kSubtitle);
+    EXPECT_EQ(subtitle.text_colour, ui::rgb(110, 110, 110));
+    ImGui::SetClipboardText("copied password");
+
+    // Over part of the label: the first characters, up to the pointer.
+    drag(page, left_end(subtitle), centre(subtitle));
+    EXPECT_TRUE(page.get(Role::Label, kSubtitle).checked);
+    EXPECT_EQ(page.get(Role::Label, kSubtitle).text_colour, ui::rgb(110, 110, 110))
+        << "the label keeps its colour";
+    EXPECT_EQ(clipboard(), "copied password") << "selecting never copies";
+    page.ctrl_key(kKeyC);
+    const std::string part = clipboard();
+    EXPECT_FALSE(part.empty());
+    EXPECT_LT(part.size(), std::string_view(kSubtitle).size());
+    EXPECT_EQ(std::string_view(kSubtitle).substr(0, part.size()), part) << "a prefix: " << part;
+
+    // From the middle past the end: the rest, with Ctrl+Insert.
+    ImGui::SetClipboardText("copied password");
+    drag(page, centre(subtitle), past_right_end(subtitle));
+    page.ctrl_key(kKeyInsert);
+    const std::string rest = clipboard();
+    EXPECT_EQ(part + rest, kSubtitle) << "the two halves meet where the pointer was";
+
+    // Reversed, over the whole label.
+    drag(page, {subtitle.max.x - 0.5f, centre(subtitle).y},
+         {subtitle.min.x - 30.f, centre(subtitle).y});
+    page.ctrl_key(kKeyC);
+    EXPECT_EQ(clipboard(), kSubtitle);
+
+    // The last move and the release arrive in one frame: the release's place counts.
+    page.ui.move_mouse(left_end(subtitle));
+    page.ui.frame(page.app);
+    page.press();
+    page.ui.move_mouse(centre(subtitle));
+    page.release();
+    page.ctrl_key(kKeyC);
+    EXPECT_EQ(clipboard(), part);
+}
+
+TEST(SelectableLabel, DoubleClickSelectsAWordAndShiftClickExtends) {
+    Page page(Screen{Screen::Launcher{}});
+    const WidgetInfo subtitle = page.get(Role::Label, kSubtitle);
+    const ImVec2 last_letters{subtitle.max.x - 3.f, centre(subtitle).y};
+    page.ui.move_mouse(last_letters);
+    page.ui.frame(page.app);
+    for (int i = 0; i < 2; ++i) {
+        page.press();
+        page.release();
+    }
+    page.ctrl_key(kKeyC);
+    EXPECT_EQ(clipboard(), "experience");
+
+    page.ui.move_mouse(left_end(subtitle));
+    page.ui.frame(page.app);
     page.press();
     page.release();
-    EXPECT_TRUE(page.get(Role::Label, subtitle).checked);
-    EXPECT_EQ(page.get(Role::Label, subtitle).text_colour, kSelectionText);
-    // A click elsewhere ends the selection.
-    page.click(Role::Label, "Login with Handheld");
-    EXPECT_FALSE(page.get(Role::Label, subtitle).checked);
-    EXPECT_EQ(page.get(Role::Label, subtitle).text_colour, ui::rgb(110, 110, 110));
-}
-
-TEST(SelectableLabel, ALeftClickSelectsButNeverTouchesTheClipboard) {
-    Page page(Screen{Screen::Launcher{}});
-    ImGui::SetClipboardText("copied password");
-    page.click(Role::Label, "Original experience");
-    EXPECT_STREQ(ImGui::GetClipboardText(), "copied password");
+    page.ui.move_mouse(last_letters);
+    page.ui.frame(page.app);
+    ImGui::GetIO().KeyShift = true;
+    page.press();
+    page.release();
+    ImGui::GetIO().KeyShift = false;
     page.ctrl_key(kKeyC);
-    EXPECT_STREQ(ImGui::GetClipboardText(), "Original experience") << "Ctrl+C copies";
+    const std::string extended = clipboard();
+    EXPECT_EQ(std::string_view(kSubtitle).substr(0, extended.size()), extended);
+    EXPECT_GT(extended.size(), std::string_view("Original ex").size()) << extended;
 }
 
-TEST(SelectableLabel, ARightClickSelectsAndCopies) {
+TEST(SelectableLabel, RightClickDoesNothingWhileClickElsewhereEscapeAndPageChangeClear) {
     Page page(Screen{Screen::Launcher{}});
+    const WidgetInfo subtitle = page.get(Role::Label, kSubtitle);
+    const auto select_all = [&] {
+        drag(page, left_end(subtitle), past_right_end(subtitle));
+        EXPECT_TRUE(page.get(Role::Label, kSubtitle).checked);
+    };
+    const auto ctrl_c_leaves_clipboard_alone = [&](const char* after) {
+        EXPECT_FALSE(page.get(Role::Label, kSubtitle).checked) << after;
+        ImGui::SetClipboardText("kept");
+        page.ctrl_key(kKeyC);
+        EXPECT_EQ(clipboard(), "kept") << after;
+    };
+
     ImGui::SetClipboardText("copied password");
     page.click(Role::Label, "Create account or change password", 1);
-    EXPECT_STREQ(ImGui::GetClipboardText(), "Create account or change password");
-    EXPECT_TRUE(page.get(Role::Label, "Create account or change password").checked);
+    page.click(Role::Label, kSubtitle, 1);
+    EXPECT_EQ(clipboard(), "copied password") << "a right click never copies";
+    EXPECT_FALSE(page.get(Role::Label, kSubtitle).checked) << "nor selects";
+
+    select_all();
+    page.click(Role::Label, kSubtitle, 1);
+    EXPECT_TRUE(page.get(Role::Label, kSubtitle).checked) << "a right click keeps the selection";
+    page.click(Role::Label, "Login with Handheld");
+    ctrl_c_leaves_clipboard_alone("a click on another label");
+
+    select_all();
+    page.ui.click_at(page.app, {600.f, 660.f});
+    ctrl_c_leaves_clipboard_alone("a click on empty space");
+
+    select_all();
+    page.ui.press_key(page.app, kKeyEscape);
+    ctrl_c_leaves_clipboard_alone("Escape");
+
+    select_all();
+    page.click(Role::Button, "Manage Account");
+    page.ui.frames(page.app, 2);
+    page.click(Role::Button, kBack);
+    page.ui.frames(page.app, 2);
+    ctrl_c_leaves_clipboard_alone("a page change and back");
+}
+
+TEST(SelectableLabel, TheIBeamShowsOverSelectableTextAndDragsKeepFramesComing) {
+    Page page(Screen{Screen::CreateAccount{}});
+    page.hover(Role::Label, "Create Account");
+    EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_Arrow) << "a header";
+    page.hover(Role::Label, "Username");
+    EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_Arrow) << "a field label";
+
+    Page launcher(Screen{Screen::Launcher{}});
+    launcher.hover(Role::Label, kSubtitle);
+    EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_TextInput);
+    const WidgetInfo subtitle = launcher.get(Role::Label, kSubtitle);
+    (void)ui::take_repaint_request();
+    launcher.press();
+    for (int i = 0; i < 3; ++i) {  // held still: frames keep coming
+        (void)ui::take_repaint_request();
+        launcher.ui.frame(launcher.app);
+        EXPECT_TRUE(ui::take_repaint_request()) << "held, frame " << i;
+    }
+    launcher.ui.move_mouse(past_right_end(subtitle));
+    launcher.ui.frame(launcher.app);
+    EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_TextInput) << "dragging past the end";
+    (void)ui::take_repaint_request();
+    launcher.release();
+    launcher.ui.frame(launcher.app);
+    EXPECT_FALSE(ui::take_repaint_request()) << "released: idle again";
 }
 
 TEST(SelectableLabel, HeaderAndFieldLabelsAreNeitherSelectedNorCopied) {
     Page page(Screen{Screen::CreateAccount{}});
     ImGui::SetClipboardText("kept");
     for (const char* text : {"Create Account", "Username"}) {
-        page.click(Role::Label, text, 1);
+        const WidgetInfo label = page.get(Role::Label, text);
+        drag(page, left_end(label), past_right_end(label));
+        page.ctrl_key(kKeyC);
+        page.ui.move_mouse(centre(label));
+        page.ui.frame(page.app);
+        for (int i = 0; i < 2; ++i) {
+            page.press();
+            page.release();
+        }
         page.ctrl_key(kKeyC);
         EXPECT_FALSE(page.get(Role::Label, text).checked) << text;
     }

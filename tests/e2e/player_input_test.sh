@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# A fast player in the real window: clicks on labels leave the clipboard
-# alone while Ctrl+C and a right click copy; a pointer click arms no key;
+# A fast player in the real window: clicks and right clicks on labels leave
+# the clipboard alone while Ctrl+C copies a selected word; a pointer click arms no key;
 # keys and clicks sent without delays (xdotool's own pace, every press and
 # release arriving together) each count once, in order; a submit happens
 # once per activation.
@@ -29,23 +29,27 @@ geometry_of() {  # PAGE ROLE LABEL -> the widget's rectangle as WxH+X+Y
     echo "$((right - left))x$((bottom - top))+$left+$top"
 }
 
-# --- The clipboard and the tile subtitle.
+# --- The clipboard and the tile subtitle: a click selects nothing and
+# copies nothing; a double click selects a word, which Ctrl+C copies; a right
+# click never copies.
 clipboard_set "copied password"
 subtitle=$(geometry_of launcher label "Original experience")
 press launcher label "Original experience"
-for _ in $(seq 20); do  # the selection's fill shows the click was taken
-    shot=$(screenshot input_subtitle_selected)
-    [ "$(count_colour "$shot" "144,209,255" "$subtitle")" -gt 100 ] && break
-    sleep 0.25
-done
-[ "$(count_colour "$shot" "144,209,255" "$subtitle")" -gt 100 ] || fail "the click selected nothing"
-[ "$(clipboard_get)" = "copied password" ] || fail "a left click replaced the clipboard with \"$(clipboard_get)\""
 xdotool key ctrl+c
-wait_for_clipboard "Original experience"
+settle
+shot=$(screenshot input_subtitle_clicked)
+[ "$(count_colour "$shot" "144,209,255" "$subtitle")" -eq 0 ] || fail "a click selected characters ($shot)"
+[ "$(clipboard_get)" = "copied password" ] || fail "a left click or Ctrl+C replaced the clipboard with \"$(clipboard_get)\""
+read -r left top right bottom <<<"$(widget launcher label "Original experience")"
+xdotool mousemove --window "$WINDOW_ID" $((right - 4)) $(((top + bottom) / 2)) click --repeat 2 --delay 80 1
+settle
+xdotool key ctrl+c
+wait_for_clipboard "experience"
 
 clipboard_set "copied password"
 xdotool mousemove --window "$WINDOW_ID" $(centre_of launcher label "For those who don't own a handheld") click 3
-wait_for_clipboard "For those who don't own a handheld"
+settle
+[ "$(clipboard_get)" = "copied password" ] || fail "a right click replaced the clipboard with \"$(clipboard_get)\""
 
 # --- A pointer click arms no key. Each later check follows an action that
 # is handled after the keys, so the keys have been read by then.

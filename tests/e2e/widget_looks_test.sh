@@ -2,7 +2,7 @@
 # What each widget looks like in each state, read from the pixels of the real
 # window: the coloured buttons' outline (white at alpha 64 in premultiplied
 # terms over their fill), the theme button's text at rest and hovered, a
-# selectable label at rest, hovered and selected, and the Show/Hide toggle's
+# selectable label at rest, hovered and with a word selected, and the Show/Hide toggle's
 # box at rest, hovered and on.
 source "$E2E_LIB"
 source "$(dirname "$E2E_LIB")/account_steps.sh"
@@ -60,27 +60,33 @@ for row in "${buttons[@]}"; do
     [ -n "$found" ] || fail "\"$label\": outline is $(pixel "$shot" $middle $top), expected $expected"
 done
 
-# --- A selectable label: at rest no box; hovered the hovered fill (gray 220)
-# behind it; selected the selection's fill RGB(144, 209, 255), outline and
-# text RGB(0, 83, 125).
+# --- A selectable label: no box at rest nor hovered; a double click on its
+# last word fills only that word with the selection's RGB(144, 209, 255) and
+# draws it dark blue, while the first word keeps the label's gray 110.
 read -r -a sub <<<"$(rect_of launcher label "Original experience")"
 box=$(geometry "${sub[@]}" 3)
 at_rest=$(count_colour "$shot" "220,220,220" "$box")  # anti-aliased text has a few
 hover launcher label "Original experience"
 shot=$(screenshot looks_label_hovered)
-[ "$(count_colour "$shot" "220,220,220" "$box")" -gt $((at_rest + 300)) ] ||
-    fail "no hovered fill behind the label"
-xdotool click 1
+[ "$(count_colour "$shot" "220,220,220" "$box")" -le $((at_rest + 10)) ] ||
+    fail "a hover box behind the label ($shot)"
+[ "$(count_colour "$shot" "144,209,255" "$box")" -eq 0 ] || fail "hovering selected something ($shot)"
+xdotool mousemove --window "$WINDOW_ID" $((sub[2] - 4)) $(((sub[1] + sub[3]) / 2)) click --repeat 2 --delay 80 1
 settle
 rest
-shot=$(screenshot looks_label_selected)
-[ "$(count_colour "$shot" "144,209,255" "$box")" -gt 300 ] || fail "no selection fill"
-outline_row="$((sub[2] - sub[0] + 4))x1+$((sub[0] - 2))+${sub[1]}"
-[ "$(count_colour "$shot" "0,83,125" "$outline_row")" -gt $(((sub[2] - sub[0]) * 3 / 4)) ] ||
-    fail "no selection outline along the label's top"
-[ "$(darkest "$shot" "$(geometry "${sub[@]}")")" -lt 80 ] || fail "the selected text is not dark blue"
-[ "$(count_colour "$shot" "110,110,110" "$(geometry "${sub[@]}")")" -lt 5 ] ||
-    fail "the selected text keeps its gray"
+shot=$(screenshot looks_label_word_selected)
+middle=$(((sub[0] + sub[2]) / 2))
+first_half=$(geometry "${sub[0]}" "${sub[1]}" $((middle - 12)) "${sub[3]}")
+second_half=$(geometry $((middle + 12)) "${sub[1]}" "${sub[2]}" "${sub[3]}")
+[ "$(count_colour "$shot" "144,209,255" "$second_half")" -gt 100 ] || fail "no selection fill on the last word ($shot)"
+[ "$(count_colour "$shot" "144,209,255" "$first_half")" -eq 0 ] || fail "the fill reaches the first word ($shot)"
+dark_blue=$("$CONVERT" "$shot" -crop "$second_half" +repage \
+    -fx "(b > r + 0.25 && g > r + 0.1 && b < 0.75) ? 1 : 0" -format "%[fx:int(mean*w*h+0.5)]" info:)
+[ "$dark_blue" -ge 20 ] || fail "the selected word is not dark blue ($dark_blue pixels, $shot)"
+level=$(darkest "$shot" "$first_half")
+[ "$level" -ge 100 ] && [ "$level" -le 120 ] || fail "the first word is no longer gray 110 but reaches $level ($shot)"
+xdotool key Escape
+settle
 
 # --- The theme button "◀ Back": text gray 60 at rest, black when hovered.
 press launcher button "Manage Account"

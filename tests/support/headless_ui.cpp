@@ -4,6 +4,7 @@
 
 #include "ui/focus.hpp"
 #include "ui/fonts.hpp"
+#include "ui/selectable_text.hpp"
 #include "ui/theme.hpp"
 
 using app::LauncherApp;
@@ -44,6 +45,7 @@ HeadlessUi::HeadlessUi(ImVec2 display) : context_(ImGui::CreateContext()) {
     io.KeyMap[ImGuiKey_Space] = ui::SPACE_KEY_INDEX;
     io.KeyMap[ImGuiKey_Enter] = ui::RETURN_KEY_INDEX;
     io.KeyMap[ImGuiKey_Escape] = 41;
+    io.KeyMap[ImGuiKey_Insert] = 73;
     io.KeyMap[ImGuiKey_KeyPadEnter] = ui::KEYPAD_ENTER_KEY_INDEX;
     io.KeyMap[ImGuiKey_A] = 4;
     io.KeyMap[ImGuiKey_C] = 6;
@@ -53,6 +55,7 @@ HeadlessUi::HeadlessUi(ImVec2 display) : context_(ImGui::CreateContext()) {
     io.KeyMap[ImGuiKey_Z] = 29;
     ui::install_focus_keys();
     ui::reset_focus();
+    ui::clear_text_selection();
     ui::set_texture_backend(&textures_);
     io.MousePos = {-1.f, -1.f};
 }

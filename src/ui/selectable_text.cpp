@@ -1,0 +1,218 @@
+#include "ui/selectable_text.hpp"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "ui/colours.hpp"
+#include "ui/fonts.hpp"
+#include "ui/repaint.hpp"
+#include "ui/widget_record.hpp"
+#include "ui/widgets.hpp"
+
+namespace ui {
+namespace {
+
+// The theme's selection look.
+constexpr ImU32 SELECTION_FILL = rgb(144, 209, 255);
+constexpr ImU32 SELECTION_TEXT = rgb(0, 83, 125);
+
+// The one selection of the window: the label that holds it (by id, in the
+// context it was made in), where it is, whether the primary button is still
+// held since it started, and the last frame its label was drawn.
+struct LabelSelection {
+    ImGuiContext* context = nullptr;
+    ImGuiID owner = 0;
+    TextSelection selection;
+    bool dragging = false;
+    int last_frame = -1;
+};
+LabelSelection g_selection;  // window thread only
+
+bool holds_selection(ImGuiID id) {
+    return g_selection.owner == id && g_selection.context == ImGui::GetCurrentContext();
+}
+
+// The x of a character boundary on a line (the boundary is on the line).
+float edge_of(const LaidOutLine& line, std::size_t offset) {
+    const auto it = std::lower_bound(line.offsets.begin(), line.offsets.end(), offset);
+    if (it == line.offsets.end()) return line.edges.back();
+    return line.edges[static_cast<std::size_t>(it - line.offsets.begin())];
+}
+
+// Draws the text line by line at `origin`; the part of each line inside
+// `selected` over the selection's fill and in its text colour.
+void draw_lines(std::string_view text, const TextLayout& layout, ImVec2 origin, ImU32 colour,
+                ByteRange selected) {
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImFont* font = ImGui::GetFont();
+    const float size = ImGui::GetFontSize();
+    const ImVec4 clip = dl->_ClipRectStack.back();
+    for (const LaidOutLine& line : layout.lines) {
+        const ImVec2 at{origin.x, origin.y + line.top};
+        const char* begin = text.data() + line.begin();
+        const char* end = text.data() + line.end();
+        const std::size_t from = std::max(selected.begin, line.begin());
+        const std::size_t to = std::min(selected.end, line.end());
+        if (from >= to) {
+            dl->AddText(font, size, at, colour, begin, end);
+            continue;
+        }
+        // The whole line three times, each cut to its part: the glyphs stay
+        // exactly where an uncut line puts them.
+        const float x0 = origin.x + edge_of(line, from), x1 = origin.x + edge_of(line, to);
+        dl->AddRectFilled({x0, at.y}, {x1, origin.y + line.bottom}, SELECTION_FILL);
+        const ImVec4 before{clip.x, clip.y, std::min(x0, clip.z), clip.w};
+        const ImVec4 inside{std::max(x0, clip.x), clip.y, std::min(x1, clip.z), clip.w};
+        const ImVec4 after{std::max(x1, clip.x), clip.y, clip.z, clip.w};
+        if (before.z > before.x) dl->AddText(font, size, at, colour, begin, end, 0.f, &before);
+        dl->AddText(font, size, at, SELECTION_TEXT, begin, end, 0.f, &inside);
+        if (after.z > after.x) dl->AddText(font, size, at, colour, begin, end, 0.f, &after);
+    }
+}
+
+// The pointer and the keys for a selectable label whose item `id` covers
+// `box` and whose text starts at `origin`; returns the selected bytes (empty when it holds none).
+ByteRange follow_pointer(ImGuiID id, std::string_view text, const TextLayout& layout,
+                         const ImRect& box, ImVec2 origin, bool& pointer_over) {
+    const ImGuiIO& io = ImGui::GetIO();
+    const int frame = ImGui::GetFrameCount();
+    bool mine = holds_selection(id);
+    // A label that was not drawn in the last frame has left the page.
+    if (mine && g_selection.last_frame < frame - 1) {
+        clear_text_selection();
+        mine = false;
+    }
+    pointer_over = ImGui::IsMouseHoveringRect(box.Min, box.Max) && ImGui::IsWindowHovered();
+    const bool hoverable = ImGui::ItemHoverable(box, id);
+    if (hoverable || (mine && g_selection.dragging))
+        ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
+
+    const auto point = [&] { return ImVec2{io.MousePos.x - origin.x, io.MousePos.y - origin.y}; };
+    if (hoverable && io.MouseClicked[0]) {
+        const ImVec2 p = point();
+        const bool double_click = mine && io.MouseDoubleClicked[0];
+        const bool extend = mine && io.KeyShift;
+        if (!mine) {
+            g_selection = LabelSelection{};
+            g_selection.context = ImGui::GetCurrentContext();
+            g_selection.owner = id;
+        }
+        g_selection.selection.press(text, boundary_at(layout, p.x, p.y),
+                                    character_at(layout, p.x, p.y), extend, double_click);
+        g_selection.dragging = true;
+        ImGui::SetActiveID(id, ImGui::GetCurrentWindow());
+        mine = true;
+    } else if (mine && g_selection.dragging) {
+        // The pointer's place counts up to the release, which may arrive in
+        // the same frame as the last move.
+        const ImVec2 p = point();
+        g_selection.selection.drag_to(text, boundary_at(layout, p.x, p.y),
+                                      character_at(layout, p.x, p.y));
+        if (io.MouseDown[0]) {
+            ImGui::KeepAliveID(id);
+            request_repaint();  // the pointer may move on: keep frames coming while held
+        } else {
+            g_selection.dragging = false;
+            if (ImGui::GetActiveID() == id) ImGui::ClearActiveID();
+        }
+    } else if (mine && (io.MouseClicked[0] && !pointer_over)) {
+        clear_text_selection();  // a click elsewhere
+        mine = false;
+    }
+    if (mine && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
+        clear_text_selection();
+        mine = false;
+    }
+    if (!mine) return {};
+    g_selection.last_frame = frame;
+
+    const ByteRange range = g_selection.selection.range();
+    // Ctrl+C, or Ctrl+Insert, copies the selected characters, unless another
+    // widget (a text field being edited) has the keys.
+    const ImGuiID active = ImGui::GetActiveID();
+    const bool copy =
+        io.KeyCtrl && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_C), false) ||
+                       ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Insert), false));
+    if (copy && !range.empty() && (active == 0 || active == id))
+        ImGui::SetClipboardText(std::string(g_selection.selection.selected(text)).c_str());
+    return range;
+}
+
+}  // namespace
+
+float FontMeasure::advance(char32_t code_point) const {
+    // The toolkit's characters stop at its own limit; beyond it, U+FFFD.
+    if (code_point > IM_UNICODE_CODEPOINT_MAX) code_point = IM_UNICODE_CODEPOINT_INVALID;
+    const auto index = static_cast<int>(code_point);
+    const float unscaled =
+        index < font_->IndexAdvanceX.Size ? font_->IndexAdvanceX[index] : font_->FallbackAdvanceX;
+    return unscaled * (size_ / font_->FontSize);
+}
+
+std::size_t FontMeasure::wrap_end(std::string_view text, std::size_t begin, std::size_t end,
+                                  float width) const {
+    const char* start = text.data() + begin;
+    const char* stop =
+        font_->CalcWordWrapPositionA(size_ / font_->FontSize, start, text.data() + end, width);
+    return begin + static_cast<std::size_t>(stop - start);
+}
+
+void clear_text_selection() {
+    if (g_selection.dragging && g_selection.context == ImGui::GetCurrentContext() &&
+        ImGui::GetCurrentContext() != nullptr && ImGui::GetActiveID() == g_selection.owner)
+        ImGui::ClearActiveID();
+    g_selection = LabelSelection{};
+}
+
+ImVec2 label_size(std::string_view text, float size, float wrap_width) {
+    ImFont* f = font(size);
+    return f->CalcTextSizeA(size, FLT_MAX, wrap_width, text.data(), text.data() + text.size());
+}
+
+void label(std::string_view text, const LabelStyle& style) {
+    note_text(text, style.size);
+    const float wrap_width = std::max(ImGui::GetContentRegionAvail().x, 1.f);
+    FontScope font_scope(style.size);
+    const TextLayout layout = lay_out_text(text, wrap_width, ImGui::GetFontSize(),
+                                           FontMeasure(ImGui::GetFont(), ImGui::GetFontSize()));
+    // Whole points, as the toolkit sizes text items.
+    const ImVec2 size{std::floor(layout.width() + 0.99999f), layout.height()};
+    if (style.centred) centre_next_item(size.x);
+    // On a row aligned to framed widgets the text sits lower, as the toolkit's own text does.
+    const ImVec2 cursor{
+        ImGui::GetCursorScreenPos().x,
+        ImGui::GetCursorScreenPos().y + ImGui::GetCurrentWindow()->DC.CurrLineTextBaseOffset};
+    // The toolkit draws text from whole points; the selection follows it.
+    const ImVec2 origin{std::floor(cursor.x), std::floor(cursor.y)};
+    const ImRect box(cursor, {cursor.x + size.x, cursor.y + size.y});
+    // An empty text has nothing to select (and no id of its own).
+    const bool selectable = style.selectable && !text.empty();
+    const ImGuiID id = selectable ? ImGui::GetID(text.data(), text.data() + text.size()) : 0;
+    ImGui::ItemSize(size, 0.f);
+    const bool visible = ImGui::ItemAdd(box, id);
+
+    bool pointer_over = false;
+    const ByteRange selected =
+        selectable ? follow_pointer(id, text, layout, box, origin, pointer_over) : ByteRange{};
+    const ImU32 colour = style.colour.value_or(NORMAL_TEXT);
+    if (visible) draw_lines(text, layout, origin, colour, selected);
+
+    WidgetInfo info;
+    info.role = Role::Label;
+    info.label = std::string(text);
+    const ImVec2 viewport = ImGui::GetMainViewport()->Pos;
+    info.min = {box.Min.x - viewport.x, box.Min.y - viewport.y};
+    info.max = {box.Max.x - viewport.x, box.Max.y - viewport.y};
+    info.text_colour = colour;
+    info.font_size = style.size;
+    info.selectable = style.selectable;
+    info.checked = !selected.empty();
+    info.hovered = pointer_over && selectable;
+    info.id = id;
+    record_widget(std::move(info));
+}
+
+}  // namespace ui
