@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace server {
 
@@ -46,6 +48,32 @@ class AccountStore {
     virtual Status replace_hash(std::int64_t id, std::string_view expected_hash,
                                 std::string_view new_hash) = 0;
 
+    // What an operator may see of an account: never its hash.
+    struct AccountRecord {
+        std::string username;  // as it was spelled when created
+        std::optional<std::int64_t> created_ms;
+        std::optional<std::int64_t> password_changed_ms;
+    };
+    struct RecordLookup {
+        Status status = Status::Failed;  // Done, Missing or Failed
+        AccountRecord record;
+    };
+    struct Listing {
+        Status status = Status::Failed;      // Done or Failed
+        std::vector<AccountRecord> records;  // in the order of their folded names
+    };
+    // The accounts whose names begin with `prefix`, compared as names are
+    // (ASCII letters in any case); every byte of the prefix is taken as it is.
+    virtual Listing list(std::string_view prefix) = 0;
+    virtual RecordLookup record(std::string_view username) = 0;
+    // Sets the password's hash whatever it was (an operator's reset): Done,
+    // Missing or Failed.
+    virtual Status set_hash(std::string_view username, std::string_view new_hash) = 0;
+    // Deletes the account and the attempts recorded on `attempts_key` (the
+    // caller's folding of the name, as for try_attempt) in one transaction:
+    // Done, Missing or Failed.
+    virtual Status remove(std::string_view username, std::string_view attempts_key) = 0;
+
     // The throttling state: attempts with their times (milliseconds since the
     // Unix epoch, so that a restarted server and the other servers on the
     // same database read the same times), per key of a kind. The keys are
@@ -82,5 +110,8 @@ class AccountStore {
 
 // Whether `location` names a PostgreSQL database rather than a SQLite file.
 bool is_postgresql_location(std::string_view location);
+
+// The time the stores record with an account: milliseconds since the Unix epoch.
+std::int64_t account_time_now_ms();
 
 }  // namespace server
