@@ -23,7 +23,9 @@ class UsageFormatter : public CLI::Formatter {
 // the caller turns into their values.
 struct Parser {
     CLI::App app{
-        "Usage: zelquin-account-server --cert PATH --key PATH [options]\n\n"
+        "Usage: zelquin-account-server --cert PATH --key PATH [options]\n"
+        "       zelquin-account-server accounts COMMAND [NAME] [options]\n"
+        "         (an operator's care of single accounts: see 'accounts --help')\n\n"
         "The Zelquin account server: creates accounts and changes passwords for the\n"
         "launcher over TLS (one request and one reply per connection).",
         "zelquin-account-server"};
