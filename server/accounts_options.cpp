@@ -18,18 +18,19 @@ struct Command {
 
 constexpr std::array<Command, 5> kCommands{{
     {"list", AccountsOptions::Action::List, "PREFIX",
-     "the accounts whose names begin with PREFIX (all without it), with\n"
-     "when each was created and its password last changed"},
+     "[PREFIX]: the accounts whose names begin with\n"
+     "PREFIX (all without it), with when each was\ncreated and its password last changed"},
     {"show", AccountsOptions::Action::Show, "NAME",
-     "one account: when it was created, when its password last\nchanged, and its lock"},
+     "NAME: when the account was created, when its\npassword last changed, and its lock"},
     {"set-password", AccountsOptions::Action::SetPassword, "NAME",
-     "sets a new password, read twice from the terminal (or once\n"
-     "from standard input when that is not a terminal), and lifts\nthe lock"},
+     "NAME: a new password, read twice from the\n"
+     "terminal (once from standard input when that is\n"
+     "not a terminal); lifts the lock"},
     {"delete", AccountsOptions::Action::Delete, "NAME",
-     "deletes the account and its failed attempts, after asking for\n"
-     "the name again (not with --yes)"},
+     "NAME: deletes the account and its failures, after\n"
+     "asking for the name again (not with --yes)"},
     {"unlock", AccountsOptions::Action::Unlock, "NAME",
-     "forgets the account's failed attempts, and so lifts its lock"},
+     "NAME: forgets the account's failures, and so\nlifts its lock"},
 }};
 
 class UsageFormatter : public CLI::Formatter {

@@ -16,6 +16,9 @@ HASH_MEMORY_MIB = {"min": 0.008, "interactive": 64, "moderate": 256}
 SIGNUPS_PER_HOUR = (1_000, 10_000, 100_000, 1_000_000)
 CORES_PER_SERVER = 2
 BUSY = 0.7  # the most a core is planned to be busy at the peak
+CONNECTIONS_PER_SERVER = 4  # the server's PostgreSQL pool
+# PostgreSQL's default max_connections less its superuser reserve.
+DATABASE_CONNECTIONS = 100 - 3
 ROWS_FOR_SIZE = 100_000
 
 
@@ -52,7 +55,7 @@ def measure(bins, cert, seconds, db_dir, costs=COSTS, clients=4):
                                    uri)
             try:
                 warm = _loops_together(bins["bench-floor-tls"], cert, [(server.port, 3, 1)])
-                count = max(clients, int(seconds * warm * 2))
+                count = max(clients * 4, int(seconds * warm * 2))
                 load_before = os.getloadavg()[0]
                 cpu_before, db_before = server.cpu_seconds(), cluster.cpu_seconds()
                 _loops_together(bins["bench-floor-tls"], cert, [(server.port, count, clients)])
@@ -67,6 +70,13 @@ def measure(bins, cert, seconds, db_dir, costs=COSTS, clients=4):
                 results["bytes_per_account"] = _bytes_per_account(uri)
     finally:
         cluster.close()
+    # The database's work per account (a name check, the insert, the
+    # throttle's record) does not depend on the hashing cost, while its CPU
+    # is read in clock ticks of 10 ms: the run with the most accounts
+    # measures it best.
+    most = max((c for c in costs), key=lambda c: results[c]["count"])
+    results["database_cpu_per"] = results[most]["database_cpu_per"]
+    results["database_cpu_from"] = most
     return results
 
 
@@ -74,15 +84,22 @@ def plan(measured, cost, signups_per_hour):
     """Servers and database for a peak of `signups_per_hour`."""
     rate = signups_per_hour / 3600
     server_cores = rate * measured[cost]["server_cpu_per"] / BUSY
-    database_cores = rate * measured[cost]["database_cpu_per"] / BUSY
+    database_cores = rate * measured["database_cpu_per"] / BUSY
     servers = max(1, math.ceil(server_cores / CORES_PER_SERVER))
+    connections = servers * CONNECTIONS_PER_SERVER
+    if connections > DATABASE_CONNECTIONS:
+        first = "PostgreSQL's connections (raise max_connections)"
+    elif server_cores >= database_cores:
+        first = "the servers' CPU (hashing)"
+    else:
+        first = "PostgreSQL's CPU"
     return {"rate": rate, "server_cores": server_cores, "servers": servers,
+            "connections": connections,
             # Every core of a server may hash at once.
             "hash_memory_mib": CORES_PER_SERVER * HASH_MEMORY_MIB[cost],
             "database_cores": database_cores,
             "database_growth_mib": signups_per_hour * measured["bytes_per_account"] / 2**20,
-            "first": "the servers' CPU (hashing)" if server_cores >= database_cores
-            else "PostgreSQL's CPU"}
+            "first": first}
 
 
 def tables(measured):
@@ -100,17 +117,20 @@ def tables(measured):
                      f"{m['count']} | {m['load_before']:.2f} / {m['load_after']:.2f} |")
     lines += ["", f"PostgreSQL's accounts table with its unique index: "
               f"{measured['bytes_per_account']:.0f} bytes per account "
-              f"(at {ROWS_FOR_SIZE:,} accounts).", "",
+              f"(at {ROWS_FOR_SIZE:,} accounts). The plan takes PostgreSQL's CPU per account "
+              f"from the {measured['database_cpu_from']} run (the most accounts; the database's "
+              "work does not depend on the hashing cost).", "",
               f"| Sign-ups an hour at the peak | Hash cost | Server cores ({BUSY:.0%} busy) |"
               f" Servers of {CORES_PER_SERVER} cores | Hashing memory per server |"
-              f" PostgreSQL cores ({BUSY:.0%} busy) | Database growth in that hour |"
-              " Saturates first |",
-              "|---:|---|---:|---:|---:|---:|---:|---|"]
+              f" PostgreSQL cores ({BUSY:.0%} busy) | PostgreSQL connections |"
+              " Database growth in that hour | Saturates first |",
+              "|---:|---|---:|---:|---:|---:|---:|---:|---|"]
     for signups in SIGNUPS_PER_HOUR:
         for cost in (c for c in costs if c != "min"):
             p = plan(measured, cost, signups)
             lines.append(f"| {signups:,} ({p['rate']:.1f}/s) | {cost} | "
                          f"{p['server_cores']:.2f} | {p['servers']} | "
                          f"{p['hash_memory_mib']:.0f} MiB | {p['database_cores']:.3f} | "
+                         f"{p['connections']} | "
                          f"{p['database_growth_mib']:.1f} MiB | {p['first']} |")
     return "\n".join(lines)
