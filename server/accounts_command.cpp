@@ -8,15 +8,19 @@
 #include <memory>
 #include <string>
 
-#include "server/account_care.hpp"
-#include "server/account_store.hpp"
+#include "server/service/account_care.hpp"
+#include "server/store/open_store.hpp"
 #include "server/terminal_input.hpp"
 
 namespace server {
 
 namespace {
 
-using Status = AccountStore::Status;
+using service::AccountCare;
+using service::PasswordHasher;
+using service::Throttle;
+using service::throttle_name_key;
+using Status = store::AccountStore::Status;
 
 void say(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
@@ -124,7 +128,8 @@ int remove(AccountCare& care, const AccountsOptions& options) {
             return ACCOUNTS_USAGE;
         }
     }
-    return outcome(care.remove(name), options.name, "the account " + quote_name(name) + " is deleted");
+    return outcome(care.remove(name), options.name,
+                   "the account " + quote_name(name) + " is deleted");
 }
 
 int unlock(AccountCare& care, const std::string& name) {
@@ -136,14 +141,14 @@ int unlock(AccountCare& care, const std::string& name) {
 int run_accounts_command(const AccountsOptions& options) {
     // The command looks after an existing database; it never makes an empty one.
     std::error_code ignored;
-    if (!is_postgresql_location(options.db_path) &&
+    if (!store::is_postgresql_location(options.db_path) &&
         !std::filesystem::exists(options.db_path, ignored)) {
         say("no database at " + quote_name(options.db_path));
         return ACCOUNTS_STORE_FAILED;
     }
     std::string error;
-    const auto store = AccountStore::open(options.db_path, error);
-    if (!store) {
+    const auto accounts = store::open_store(options.db_path, error);
+    if (!accounts) {
         say("cannot open the database: " + error);
         return ACCOUNTS_STORE_FAILED;
     }
@@ -152,8 +157,8 @@ int run_accounts_command(const AccountsOptions& options) {
         return ACCOUNTS_STORE_FAILED;
     }
     PasswordHasher hasher(options.hash_cost, 1);
-    Throttle throttle(*store, options.throttle);
-    AccountCare care(*store, hasher, throttle);
+    Throttle throttle(*accounts, options.throttle);
+    AccountCare care(*accounts, hasher, throttle);
     switch (options.action) {
         case AccountsOptions::Action::List:
             return list(care, options.name);

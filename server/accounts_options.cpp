@@ -102,7 +102,7 @@ AccountsCommandLine parse_accounts_command_line(std::span<const std::string_view
     }
     for (std::size_t i = 0; i < kCommands.size(); ++i)
         if (parser.subcommands[i]->parsed()) result.options.action = kCommands[i].action;
-    result.options.hash_cost = *parse_hash_cost(parser.hash_cost);
+    result.options.hash_cost = *service::parse_hash_cost(parser.hash_cost);
     parser.lock_options.apply(result.options.throttle);
     result.outcome = AccountsCommandLine::Outcome::Run;
     return result;

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "server/password_hasher.hpp"
-#include "server/throttle.hpp"
+#include "server/service/password_hasher.hpp"
+#include "server/service/throttle.hpp"
 
 namespace server {
 
@@ -14,9 +14,9 @@ struct AccountsOptions {
     enum class Action { List, Show, SetPassword, Delete, Unlock } action = Action::List;
     std::string name;  // the account's name, or for List the prefix (may be empty)
     std::string db_path = "accounts.db";
-    HashCost hash_cost = HashCost::Interactive;
+    service::HashCost hash_cost = service::HashCost::Interactive;
     bool yes = false;  // Delete without asking for the name again
-    ThrottleLimits throttle;
+    service::ThrottleLimits throttle;
 };
 
 struct AccountsCommandLine {

@@ -3,9 +3,12 @@
 #include <charconv>
 #include <optional>
 
-#include "server/password_hasher.hpp"
+#include "server/service/password_hasher.hpp"
 
 namespace server {
+
+using service::parse_hash_cost;
+using service::ThrottleLimits;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
-#include "server/throttle.hpp"
+#include "server/service/throttle.hpp"
 
 namespace server {
 
@@ -23,8 +23,8 @@ struct LockOptions {
     unsigned long first_lock_s = 15;
     unsigned long longest_lock_s = 900;
 
-    void add(CLI::App& app, ThrottleLimits& limits);
-    void apply(ThrottleLimits& limits) const;
+    void add(CLI::App& app, service::ThrottleLimits& limits);
+    void apply(service::ThrottleLimits& limits) const;
 };
 
 std::string describe(const CLI::ParseError& error);

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "server/account_server.hpp"
 #include "server/accounts_command.hpp"
-#include "server/request_log.hpp"
+#include "server/front/account_server.hpp"
+#include "server/log/request_log.hpp"
 #include "server/server_options.hpp"
 
 namespace {
@@ -52,6 +52,6 @@ int main(int argc, char** argv) {
         case server::CommandLine::Action::Run:
             break;
     }
-    server::init_server_log();
-    return server::run_account_server(command_line.options);
+    server::log::init_server_log();
+    return server::front::run_account_server(command_line.options);
 }

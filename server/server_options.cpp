@@ -11,6 +11,10 @@
 
 namespace server {
 
+using service::HashCost;
+using service::parse_hash_cost;
+using service::ThrottleLimits;
+
 namespace {
 
 // The usage line goes first, in the description; CLI11's own would say less.

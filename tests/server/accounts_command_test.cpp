@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "credentials/credential_rules.hpp"
-#include "server/account_service.hpp"
+#include "server/service/account_service.hpp"
 #include "support/account_db.hpp"
 #include "support/accounts_cli.hpp"
 #include "support/postgres_cluster.hpp"
@@ -24,6 +24,11 @@ namespace server {
 namespace {
 
 using namespace std::chrono_literals;
+using service::ACCOUNT_CREATED_MESSAGE;
+using service::INVALID_CREDENTIALS_MESSAGE;
+using service::PASSWORD_CHANGED_MESSAGE;
+using service::PASSWORD_TOO_LONG_MESSAGE;
+using service::TOO_MANY_ATTEMPTS_MESSAGE;
 
 enum class Backend { Sqlite, Postgres };
 
