@@ -27,6 +27,8 @@ int accounts_main(std::span<const std::string_view> arguments) {
         case server::AccountsCommandLine::Outcome::Run:
             break;
     }
+    // A store that cannot reach its database says why on stderr, as the server does.
+    server::log::init_server_log();
     return server::run_accounts_command(command_line.options);
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "support/postgres_cluster.hpp"
 #include "support/running_server.hpp"
 #include "support/server_group.hpp"
+#include "support/temp_dir.hpp"
 
 namespace server {
 
@@ -310,6 +312,30 @@ TEST_P(AccountsCommandTest, AccountsFromBeforeTheTimesWereKeptShowUnknown) {
 
 INSTANTIATE_TEST_SUITE_P(BothStores, AccountsCommandTest,
                          ::testing::Values(Backend::Sqlite, Backend::Postgres), backend_name);
+
+// The command looks after a database; it never makes one, and a URI with a
+// password in it (visible in ps) is refused without being repeated.
+TEST(AccountsCommandDatabase, MissingOrUnusableDatabaseIsAFailureOfItsOwn) {
+    testing_support::TempDir dir;
+    const auto missing = (dir.path() / "none.db").string();
+    const struct {
+        std::string db;
+        std::string said;
+    } cases[] = {
+        {missing, "no database at"},
+        {"postgresql://zelquin:hunter22@127.0.0.1:1/zelquin", "password"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.db);
+        const auto run = run_accounts({"list", "--db", c.db});
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->exit_status, 3);
+        EXPECT_NE(run->err.find(c.said), std::string::npos) << run->err;
+        EXPECT_EQ(run->err.find("hunter22"), std::string::npos) << run->err;
+        EXPECT_TRUE(run->out.empty()) << run->out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
 
 // At a terminal the password is asked for twice and never shown.
 TEST(AccountsCommandAtTerminal, PasswordIsTypedTwiceUnseen) {
