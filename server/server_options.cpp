@@ -5,9 +5,9 @@
 #include <sqlite3.h>
 
 #include <CLI/CLI.hpp>
-#include <charconv>
-#include <optional>
 #include <vector>
+
+#include "server/cli_checks.hpp"
 
 namespace server {
 
@@ -16,31 +16,6 @@ using service::parse_hash_cost;
 using service::ThrottleLimits;
 
 namespace {
-
-std::string in_quotes(const std::string& value) {
-    return "'" + value + "'";
-}
-
-std::optional<unsigned long> parse_number(std::string_view text, unsigned long min,
-                                          unsigned long max) {
-    unsigned long value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size() || value < min || value > max)
-        return std::nullopt;
-    return value;
-}
-
-// A decimal number in [min, max], nothing else (no sign, exponent or spaces).
-// CLI11 names the option in front of the returned text.
-CLI::Validator number_from(unsigned long min, unsigned long max) {
-    return CLI::Validator(
-        [min, max](std::string& value) -> std::string {
-            if (parse_number(value, min, max)) return {};
-            return "wants a number from " + std::to_string(min) + " to " + std::to_string(max) +
-                   ", not " + in_quotes(value);
-        },
-        "");
-}
 
 // The usage line goes first, in the description; CLI11's own would say less.
 class UsageFormatter : public CLI::Formatter {
@@ -52,7 +27,9 @@ class UsageFormatter : public CLI::Formatter {
 // the caller turns into their values.
 struct Parser {
     CLI::App app{
-        "Usage: zelquin-account-server --cert PATH --key PATH [options]\n\n"
+        "Usage: zelquin-account-server --cert PATH --key PATH [options]\n"
+        "       zelquin-account-server accounts COMMAND [NAME] [options]\n"
+        "         (an operator's care of single accounts: see 'accounts --help')\n\n"
         "The Zelquin account server: creates accounts and changes passwords for the\n"
         "launcher over TLS (one request and one reply per connection).",
         "zelquin-account-server"};
@@ -61,9 +38,7 @@ struct Parser {
     unsigned long request_timeout_ms = 3'000;
     unsigned long reply_timeout_ms = 10'000;
     unsigned long penalty_ms = 1'000;
-    unsigned long failure_window_s = 900;
-    unsigned long first_lock_s = 15;
-    unsigned long longest_lock_s = 900;
+    LockOptions lock_options;
 
     explicit Parser(ServerOptions& options) : listen(options.listen_text) {
         app.set_version_flag("--version", version_text(), "show the version and exit");
@@ -110,12 +85,7 @@ struct Parser {
         app.add_option("--hash-cost", hash_cost,
                        "Argon2id cost: interactive (default), moderate, or\nmin (for tests only)")
             ->type_name("COST")
-            ->check(CLI::Validator(
-                [](std::string& value) -> std::string {
-                    if (parse_hash_cost(value)) return {};
-                    return "wants interactive, moderate or min, not " + in_quotes(value);
-                },
-                ""));
+            ->check(hash_cost_check());
         app.add_option("--request-timeout-ms", request_timeout_ms,
                        "time a client has for the TLS handshake and its whole\n"
                        "request, counted from when a worker takes the\n"
@@ -159,36 +129,9 @@ struct Parser {
                        "\"Too many attempts\". Raise it or set 0 behind a proxy")
             ->type_name("N")
             ->check(number_from(0, 1'000'000));
-        app.add_option("--lock-after-failures", limits.failures_before_lock,
-                       "failed password changes of one name within the\n"
-                       "failure window that lock it (default 5; 0: never)")
-            ->type_name("N")
-            ->check(number_from(0, 1000));
-        app.add_option("--failure-window-s", failure_window_s,
-                       "how long a failure counts, in seconds (default 900)")
-            ->type_name("S")
-            ->check(number_from(1, 86'400));
-        app.add_option("--first-lock-s", first_lock_s,
-                       "the first lock, in seconds (default 15); each\n"
-                       "further failure doubles it")
-            ->type_name("S")
-            ->check(number_from(1, 86'400));
-        app.add_option("--longest-lock-s", longest_lock_s,
-                       "the longest lock, in seconds (default 900)")
-            ->type_name("S")
-            ->check(number_from(1, 86'400));
+        lock_options.add(app, limits);
     }
 };
-
-// CLI11's texts, said the way this program says them.
-std::string describe(const CLI::ParseError& error) {
-    std::string text = error.what();
-    if (const auto at = text.find(" is required"); at != std::string::npos)
-        return text.substr(0, at) + " is required";
-    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error))
-        return text.substr(0, text.find(':')) + " wants a value";
-    return text;
-}
 
 }  // namespace
 
@@ -221,9 +164,7 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     result.options.request_timeout = std::chrono::milliseconds(parser.request_timeout_ms);
     result.options.reply_timeout = std::chrono::milliseconds(parser.reply_timeout_ms);
     result.options.penalty_wait = std::chrono::milliseconds(parser.penalty_ms);
-    result.options.throttle.failure_window = std::chrono::seconds(parser.failure_window_s);
-    result.options.throttle.first_lock = std::chrono::seconds(parser.first_lock_s);
-    result.options.throttle.longest_lock = std::chrono::seconds(parser.longest_lock_s);
+    parser.lock_options.apply(result.options.throttle);
     result.action = CommandLine::Action::Run;
     return result;
 }

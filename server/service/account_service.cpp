@@ -32,12 +32,6 @@ std::optional<ServiceReply> unless_go(ThrottleVerdict verdict, std::string_view 
     return server_error();
 }
 
-std::optional<std::string_view> check_new_password(std::string_view password) {
-    if (auto message = validate_password(password)) return message;
-    if (password.size() > MAX_PASSWORD_BYTES) return PASSWORD_TOO_LONG_MESSAGE;
-    return std::nullopt;
-}
-
 std::string random_password() {
     unsigned char bytes[32];
     randombytes_buf(bytes, sizeof bytes);
@@ -45,6 +39,12 @@ std::string random_password() {
 }
 
 }  // namespace
+
+std::optional<std::string_view> check_new_password(std::string_view password) {
+    if (auto message = validate_password(password)) return message;
+    if (password.size() > MAX_PASSWORD_BYTES) return PASSWORD_TOO_LONG_MESSAGE;
+    return std::nullopt;
+}
 
 std::optional<std::string_view> check_username_spacing(std::string_view username) {
     if (username.starts_with(' ') || username.ends_with(' ') ||

@@ -35,6 +35,10 @@ inline constexpr std::size_t MAX_PASSWORD_BYTES = 1024;
 inline constexpr std::size_t MAX_OLD_PASSWORD_BYTES = 4096 - 16 - 4;
 inline constexpr std::size_t MAX_USERNAME_BYTES = 15;  // ASCII once the rules pass
 
+// The rules a new password must meet (the shared rules and the server's
+// length limit): the message for the player, or nothing when it passes.
+std::optional<std::string_view> check_new_password(std::string_view password);
+
 // The server-only rule for new names: names that differ only in spaces at
 // their ends or in runs of spaces look the same to players.
 std::optional<std::string_view> check_username_spacing(std::string_view username);

@@ -70,4 +70,25 @@ void Throttle::succeeded(std::string_view username) {
     store_.clear_attempts(store::AccountStore::AttemptKind::Account, throttle_name_key(username));
 }
 
+std::optional<Throttle::NameLock> Throttle::name_lock(std::string_view username) {
+    const std::int64_t now = clock_();
+    const std::string key = throttle_name_key(username);
+    const store::AccountStore::AttemptWindow window{
+        store::AccountStore::AttemptKind::Account, key, now,
+        now - std::chrono::milliseconds(limits_.failure_window).count() + 1};
+    // Counted the way admit_attempt counts, without recording anything.
+    const auto check = store_.try_attempt(window, [](const Attempts&) { return false; });
+    if (check.status != store::AccountStore::Status::Done) return std::nullopt;
+    NameLock lock{check.before.count, 0};
+    const std::int64_t until =
+        check.before.latest_ms + lock_length(check.before.count, limits_).count();
+    if (check.before.count > 0 && now < until) lock.locked_until_ms = until;
+    return lock;
+}
+
+bool Throttle::unlock(std::string_view username) {
+    return store_.clear_attempts(store::AccountStore::AttemptKind::Account,
+                                 throttle_name_key(username)) == store::AccountStore::Status::Done;
+}
+
 }  // namespace server::service

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,15 @@ class Throttle {
     ThrottleVerdict admit_attempt(std::string_view username);
     // The name's password was right: its failures are forgotten.
     void succeeded(std::string_view username);
+
+    // What an operator sees of a name's lock; nothing when the store failed.
+    struct NameLock {
+        std::int64_t failures = 0;         // within the failure window
+        std::int64_t locked_until_ms = 0;  // 0 when the name is not locked now
+    };
+    std::optional<NameLock> name_lock(std::string_view username);
+    // Forgets the name's failures, and so its lock; false when the store failed.
+    bool unlock(std::string_view username);
 
   private:
     store::AccountStore& store_;

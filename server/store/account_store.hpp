@@ -4,10 +4,13 @@
 // Argon2id hash of its password. Every method may be called from any worker
 // thread at any time; an implementation does its own locking. A failure of
 // the database is a value (Status::Failed), never an exception.
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace server::store {
 
@@ -38,6 +41,32 @@ class AccountStore {
     // when another change came first.
     virtual Status replace_hash(std::int64_t id, std::string_view expected_hash,
                                 std::string_view new_hash) = 0;
+
+    // What an operator may see of an account: never its hash.
+    struct AccountRecord {
+        std::string username;  // as it was spelled when created
+        std::optional<std::int64_t> created_ms;
+        std::optional<std::int64_t> password_changed_ms;
+    };
+    struct RecordLookup {
+        Status status = Status::Failed;  // Done, Missing or Failed
+        AccountRecord record;
+    };
+    struct Listing {
+        Status status = Status::Failed;      // Done or Failed
+        std::vector<AccountRecord> records;  // in the order of their folded names
+    };
+    // The accounts whose names begin with `prefix`, compared as names are
+    // (ASCII letters in any case); every byte of the prefix is taken as it is.
+    virtual Listing list(std::string_view prefix) = 0;
+    virtual RecordLookup record(std::string_view username) = 0;
+    // Sets the password's hash whatever it was (an operator's reset): Done,
+    // Missing or Failed.
+    virtual Status set_hash(std::string_view username, std::string_view new_hash) = 0;
+    // Deletes the account and the attempts recorded on `attempts_key` (the
+    // caller's folding of the name, as for try_attempt) in one transaction:
+    // Done, Missing or Failed.
+    virtual Status remove(std::string_view username, std::string_view attempts_key) = 0;
 
     // The throttling state: attempts with their times (milliseconds since the
     // Unix epoch, so that a restarted server and the other servers on the
@@ -72,5 +101,12 @@ class AccountStore {
   protected:
     AccountStore() = default;
 };
+
+// The time the stores record with an account: milliseconds since the Unix epoch.
+inline std::int64_t account_time_now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 }  // namespace server::store

@@ -16,7 +16,7 @@ namespace {
 // SQLite store's NOCASE collation compares them: lower() under the "C"
 // collation folds A-Z only, whatever the database's locale, so "É" and "é"
 // stay two names in both stores.
-constexpr std::array<const char*, 2> kMigrations{
+constexpr std::array<const char*, 3> kMigrations{
     R"sql(
 CREATE TABLE accounts (
     id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
@@ -35,6 +35,11 @@ CREATE TABLE throttle_attempts (
 );
 CREATE INDEX throttle_attempts_by_key ON throttle_attempts (kind, key, at_ms);
 CREATE INDEX throttle_attempts_by_age ON throttle_attempts (kind, at_ms);
+)sql",
+    // When an account was created and its password last set (milliseconds
+    // since the Unix epoch); accounts from before keep NULL there ("unknown").
+    R"sql(
+ALTER TABLE accounts ADD COLUMN created_ms bigint, ADD COLUMN password_changed_ms bigint;
 )sql",
 };
 

@@ -3,24 +3,31 @@
 #include <sqlite3.h>
 
 #include <mutex>
+#include <optional>
 
 #include "server/store/sqlite/private_files.hpp"
 #include "server/store/sqlite/sqlite_attempts.hpp"
+#include "server/store/sqlite/sqlite_schema.hpp"
 #include "server/store/sqlite/sqlite_statement.hpp"
 
 namespace server::store::sqlite {
 
 namespace {
 
-constexpr const char* kSchema = R"sql(
-PRAGMA journal_mode = WAL;
-PRAGMA synchronous = FULL;
-CREATE TABLE IF NOT EXISTS accounts (
-    id INTEGER PRIMARY KEY,
-    username TEXT NOT NULL UNIQUE COLLATE NOCASE,
-    password_hash TEXT NOT NULL
-);
-)sql";
+bool exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+std::optional<std::int64_t> optional_int64(sqlite3_stmt* stmt, int column) {
+    if (sqlite3_column_type(stmt, column) == SQLITE_NULL) return std::nullopt;
+    return sqlite3_column_int64(stmt, column);
+}
+
+// Columns username, created_ms, password_changed_ms.
+AccountStore::AccountRecord read_record(sqlite3_stmt* stmt) {
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    return {name ? name : "", optional_int64(stmt, 1), optional_int64(stmt, 2)};
+}
 
 }  // namespace
 
@@ -38,14 +45,7 @@ std::unique_ptr<SqliteAccountStore> SqliteAccountStore::open(const std::string& 
     // At start-up a lock held elsewhere (the sqlite3 shell, a script) may be
     // waited out for longer than a request's write waits for it.
     sqlite3_busy_timeout(db, 5000);
-    char* message = nullptr;
-    if (sqlite3_exec(db, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
-        error = message ? message : sqlite3_errmsg(db);
-        sqlite3_free(message);
-        sqlite3_close(db);
-        return nullptr;
-    }
-    if (!create_sqlite_attempt_tables(db, error)) {
+    if (!prepare_sqlite_schema(db, error)) {
         sqlite3_close(db);
         return nullptr;
     }
@@ -89,8 +89,11 @@ AccountStore::Status SqliteAccountStore::insert(std::string_view username,
                                                 std::string_view password_hash) {
     const std::unique_lock lock(mutex_, WRITE_WAIT);
     if (!lock.owns_lock()) return Status::Failed;
-    SqliteStatement stmt(db_, "INSERT INTO accounts (username, password_hash) VALUES (?1, ?2)");
-    if (!stmt.ok() || !stmt.bind(1, username) || !stmt.bind(2, password_hash))
+    SqliteStatement stmt(db_,
+                         "INSERT INTO accounts (username, password_hash, created_ms,"
+                         " password_changed_ms) VALUES (?1, ?2, ?3, ?3)");
+    if (!stmt.ok() || !stmt.bind(1, username) || !stmt.bind(2, password_hash) ||
+        !stmt.bind(3, account_time_now_ms()))
         return Status::Failed;
     const int result = stmt.step();
     if (result == SQLITE_DONE) return Status::Done;
@@ -123,12 +126,81 @@ AccountStore::Status SqliteAccountStore::replace_hash(std::int64_t id,
                                                       std::string_view new_hash) {
     const std::unique_lock lock(mutex_, WRITE_WAIT);
     if (!lock.owns_lock()) return Status::Failed;
-    SqliteStatement stmt(
-        db_, "UPDATE accounts SET password_hash = ?1 WHERE id = ?2 AND password_hash = ?3");
-    if (!stmt.ok() || !stmt.bind(1, new_hash) || !stmt.bind(2, id) || !stmt.bind(3, expected_hash))
+    SqliteStatement stmt(db_,
+                         "UPDATE accounts SET password_hash = ?1, password_changed_ms = ?4"
+                         " WHERE id = ?2 AND password_hash = ?3");
+    if (!stmt.ok() || !stmt.bind(1, new_hash) || !stmt.bind(2, id) ||
+        !stmt.bind(3, expected_hash) || !stmt.bind(4, account_time_now_ms()))
         return Status::Failed;
     if (stmt.step() != SQLITE_DONE) return Status::Failed;
     return sqlite3_changes(db_) == 1 ? Status::Done : Status::Stale;
+}
+
+AccountStore::Listing SqliteAccountStore::list(std::string_view prefix) {
+    Listing listing;
+    const auto reader = readers_.acquire();
+    if (!reader.get()) return listing;
+    // A comparison, not LIKE: no byte of the prefix is a wildcard. substr and
+    // length both count characters, so the two sides are the same length.
+    SqliteStatement stmt(reader.get(),
+                         "SELECT username, created_ms, password_changed_ms FROM accounts"
+                         " WHERE substr(username, 1, length(?1)) = ?1 COLLATE NOCASE"
+                         " ORDER BY username COLLATE NOCASE, username");
+    if (!stmt.ok() || !stmt.bind(1, prefix)) return listing;
+    int result;
+    while ((result = stmt.step()) == SQLITE_ROW) listing.records.push_back(read_record(stmt.get()));
+    if (result == SQLITE_DONE) listing.status = Status::Done;
+    return listing;
+}
+
+AccountStore::RecordLookup SqliteAccountStore::record(std::string_view username) {
+    RecordLookup lookup;
+    const auto reader = readers_.acquire();
+    if (!reader.get()) return lookup;
+    SqliteStatement stmt(reader.get(),
+                         "SELECT username, created_ms, password_changed_ms FROM accounts"
+                         " WHERE username = ?1");
+    if (!stmt.ok() || !stmt.bind(1, username)) return lookup;
+    const int result = stmt.step();
+    if (result == SQLITE_DONE) {
+        lookup.status = Status::Missing;
+    } else if (result == SQLITE_ROW) {
+        lookup.record = read_record(stmt.get());
+        lookup.status = Status::Done;
+    }
+    return lookup;
+}
+
+AccountStore::Status SqliteAccountStore::set_hash(std::string_view username,
+                                                  std::string_view new_hash) {
+    const std::unique_lock lock(mutex_, WRITE_WAIT);
+    if (!lock.owns_lock()) return Status::Failed;
+    SqliteStatement stmt(db_,
+                         "UPDATE accounts SET password_hash = ?1, password_changed_ms = ?2"
+                         " WHERE username = ?3");
+    if (!stmt.ok() || !stmt.bind(1, new_hash) || !stmt.bind(2, account_time_now_ms()) ||
+        !stmt.bind(3, username) || stmt.step() != SQLITE_DONE)
+        return Status::Failed;
+    return sqlite3_changes(db_) == 1 ? Status::Done : Status::Missing;
+}
+
+AccountStore::Status SqliteAccountStore::remove(std::string_view username,
+                                                std::string_view attempts_key) {
+    const std::unique_lock lock(mutex_, WRITE_WAIT);
+    if (!lock.owns_lock()) return Status::Failed;
+    if (!exec(db_, "BEGIN IMMEDIATE")) return Status::Failed;
+    Status status = Status::Failed;
+    {
+        SqliteStatement account(db_, "DELETE FROM accounts WHERE username = ?1");
+        if (account.ok() && account.bind(1, username) && account.step() == SQLITE_DONE)
+            status = sqlite3_changes(db_) == 1 ? Status::Done : Status::Missing;
+    }
+    if (status == Status::Done &&
+        sqlite_clear_attempts(db_, AttemptKind::Account, attempts_key) == Status::Done &&
+        exec(db_, "COMMIT"))
+        return Status::Done;
+    exec(db_, "ROLLBACK");
+    return status == Status::Missing ? Status::Missing : Status::Failed;
 }
 
 AccountStore::AttemptCheck SqliteAccountStore::try_attempt(

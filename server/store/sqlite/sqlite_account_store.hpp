@@ -30,6 +30,10 @@ class SqliteAccountStore final : public AccountStore {
     Lookup find(std::string_view username) override;
     Status replace_hash(std::int64_t id, std::string_view expected_hash,
                         std::string_view new_hash) override;
+    Listing list(std::string_view prefix) override;
+    RecordLookup record(std::string_view username) override;
+    Status set_hash(std::string_view username, std::string_view new_hash) override;
+    Status remove(std::string_view username, std::string_view attempts_key) override;
     AttemptCheck try_attempt(const AttemptWindow& window,
                              const std::function<bool(const Attempts&)>& admit) override;
     Status clear_attempts(AttemptKind kind, std::string_view key) override;

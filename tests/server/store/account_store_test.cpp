@@ -361,6 +361,27 @@ TEST(SqliteAccountStore, ADatabaseFromBeforeThrottlingGainsItsTableAndKeepsItsAc
     EXPECT_EQ(attempt(*store, Kind::Account, "old timer", kT0 + 1), (Seen{1, kT0, true}));
 }
 
+TEST(SqliteAccountStore, RecordsItsSchemaVersionAndRefusesANewerOne) {
+    TempDir dir;
+    const auto path = dir.path() / "accounts.db";
+    std::string error;
+    ASSERT_TRUE(open_store(path, error)) << error;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    int version = -1;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        version = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    EXPECT_EQ(version, 1);
+    // Written by a later server that this one does not understand.
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_FALSE(open_store(path, error));
+    EXPECT_NE(error.find("newer"), std::string::npos) << error;
+}
+
 class PostgresAccountStoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -382,7 +403,7 @@ TEST_F(PostgresAccountStoreTest, RecordsItsSchemaVersionAndRefusesANewerOne) {
     const auto version = pg_query(uri_, "SELECT version FROM zelquin_schema_version");
     ASSERT_TRUE(version);
     ASSERT_EQ(version->size(), 1u);
-    EXPECT_EQ(version->at(0).at(0), "2");
+    EXPECT_EQ(version->at(0).at(0), "3");
 
     // Written by a later server that this one does not understand.
     ASSERT_TRUE(pg_query(uri_, "UPDATE zelquin_schema_version SET version = version + 1"));
@@ -404,7 +425,7 @@ TEST_F(PostgresAccountStoreTest, MigratesADatabaseFromBeforeThrottlingAndKeepsIt
         ASSERT_TRUE(pg_query(uri_, sql)) << sql;
     const auto store = open_store(uri_, error_);
     ASSERT_TRUE(store) << error_;
-    EXPECT_EQ(pg_query(uri_, "SELECT version FROM zelquin_schema_version"), (PgRows{{"2"}}));
+    EXPECT_EQ(pg_query(uri_, "SELECT version FROM zelquin_schema_version"), (PgRows{{"3"}}));
     EXPECT_EQ(store->find("OLD TIMER").account.password_hash, "old-hash");
     EXPECT_EQ(store->insert("old timer", "h"), Status::Taken);
     EXPECT_EQ(attempt(*store, Kind::Address, "192.0.2.1", kT0), (Seen{0, 0, true}));
