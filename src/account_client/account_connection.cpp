@@ -80,6 +80,10 @@ AccountConnection::AccountConnection(net::UniqueSocket socket, net::SslCtxPtr co
 
 std::optional<AccountConnection> open_account_connection(const AccountEndpoint& endpoint,
                                                          const net::Deadline& deadline) {
+    // A host that is no server name never reaches the resolver: a lookup
+    // would already send it to the network.
+    const auto server_name = parse_server_name(endpoint.host);
+    if (!server_name) return std::nullopt;
     // The name's lookup runs on its helper while this thread builds the TLS
     // configuration; the connection waits for whichever ends last.
     auto lookup =
@@ -87,8 +91,6 @@ std::optional<AccountConnection> open_account_connection(const AccountEndpoint& 
     if (!lookup) return std::nullopt;
     auto context = make_tls_client_context(endpoint);
     if (!context) return std::nullopt;
-    const auto server_name = parse_server_name(endpoint.host);
-    if (!server_name) return std::nullopt;
 
     const auto addresses = lookup->wait_until(deadline);
     if (!addresses) return std::nullopt;

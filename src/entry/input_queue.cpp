@@ -4,12 +4,13 @@
 
 namespace entry {
 
-InputEvent InputEvent::key(int index, bool down, KeyModifiers mods) {
+InputEvent InputEvent::key(int index, bool down, KeyModifiers mods, bool repeat) {
     InputEvent e;
     e.kind = Kind::Key;
     e.code = index;
     e.down = down;
     e.mods = mods;
+    e.repeat = down && repeat;
     return e;
 }
 
@@ -63,6 +64,7 @@ bool same_place(ImVec2 a, ImVec2 b) {
 
 void InputQueue::feed_frame(ImGuiIO& io) {
     FrameShare share;
+    repeated_presses_.clear();
     while (!events_.empty()) {
         const InputEvent& e = events_.front();
         bool wait = false;
@@ -89,6 +91,7 @@ void InputQueue::feed_frame(ImGuiIO& io) {
                 if (change) {
                     share.key_changed[e.code] = true;
                     if (e.down) share.any_key_pressed = true;
+                    if (e.repeat) repeated_presses_.push_back(e.code);
                 }
                 break;
             }

@@ -257,6 +257,7 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
                 ImGui_ImplSDL2_NewFrame();
                 use_points(ImGui::GetIO(), scale);
                 input.feed_frame(ImGui::GetIO());
+                ui::set_repeated_key_presses(input.repeated_presses());
                 ImGui::NewFrame();
                 app.update();
                 ImGui::Render();

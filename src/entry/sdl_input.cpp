@@ -46,10 +46,11 @@ bool queue_sdl_input(const SDL_Event& event, float pixels_per_point, InputQueue&
             const KeyModifiers mods = modifiers_of(event.key.keysym.mod);
             // A press of a key that is already down is a repeat: the desktop
             // repeating a held key, or quick taps whose releases SDL took for
-            // repeats. Either way it is one more press.
-            if (event.type == SDL_KEYDOWN && event.key.repeat)
-                queue.push(InputEvent::key(key, false, mods));
-            queue.push(InputEvent::key(key, event.type == SDL_KEYDOWN, mods));
+            // repeats. Either way it is one more press for the text fields,
+            // marked so that it activates no button.
+            const bool repeat = event.type == SDL_KEYDOWN && event.key.repeat;
+            if (repeat) queue.push(InputEvent::key(key, false, mods));
+            queue.push(InputEvent::key(key, event.type == SDL_KEYDOWN, mods, repeat));
             return true;
         }
         case SDL_TEXTINPUT:

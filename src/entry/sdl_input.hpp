@@ -11,8 +11,8 @@ namespace entry {
 bool queue_sdl_input(const SDL_Event& event, float pixels_per_point, InputQueue& queue);
 
 // Held keys repeat at the desktop's pace, as SDL's repeated presses, which
-// the queue hands on as presses; the toolkit's own repeat is switched off so
-// that it does not add its repeats to them.
+// the queue hands on as presses marked as repeats; the toolkit's own repeat is
+// switched off so that it does not add its repeats to them.
 void use_desktop_key_repeat(ImGuiIO& io);
 
 }  // namespace entry

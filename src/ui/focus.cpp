@@ -3,6 +3,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -10,8 +11,9 @@ namespace {
 std::vector<ImGuiID> g_order_current;
 std::vector<ImGuiID> g_order_last;
 ImGuiID g_focused = 0;
-bool g_ring_visible = false;      // the focus moved by keyboard, so show where it is
-bool g_taken_this_frame = false;  // a widget took the focus in this frame
+bool g_ring_visible = false;          // the focus moved by keyboard, so show where it is
+bool g_taken_this_frame = false;      // a widget took the focus in this frame
+std::vector<int> g_repeated_presses;  // keys whose press this frame is a held key's repeat
 
 bool key_pressed(int index) {
     return ImGui::IsKeyPressed(index, true);
@@ -66,6 +68,12 @@ void focus_by_pointer(ImGuiID id) {
     g_taken_this_frame = true;
 }
 
+void release_focus(ImGuiID id) {
+    if (g_focused != id) return;
+    g_focused = 0;
+    g_ring_visible = false;
+}
+
 void hide_focus_ring() {
     g_ring_visible = false;
 }
@@ -80,14 +88,25 @@ void reset_focus() {
     g_taken_this_frame = false;
     g_order_current.clear();
     g_order_last.clear();
+    g_repeated_presses.clear();
 }
 ImGuiID focused_id() {
     return g_focused;
 }
 
+void set_repeated_key_presses(std::vector<int> keys) {
+    g_repeated_presses = std::move(keys);
+}
+
 bool activation_key_pressed() {
     if (!g_ring_visible) return false;
-    const auto pressed_once = [](int index) { return ImGui::IsKeyPressed(index, false); };
+    // A held key reaches the toolkit as a new press at every repeat; only the
+    // first press of the key activates.
+    const auto pressed_once = [](int index) {
+        return ImGui::IsKeyPressed(index, false) &&
+               std::find(g_repeated_presses.begin(), g_repeated_presses.end(), index) ==
+                   g_repeated_presses.end();
+    };
     return pressed_once(RETURN_KEY_INDEX) || pressed_once(KEYPAD_ENTER_KEY_INDEX) ||
            pressed_once(SPACE_KEY_INDEX);
 }

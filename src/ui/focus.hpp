@@ -5,6 +5,8 @@
 // without the ring.
 #include <imgui.h>
 
+#include <vector>
+
 namespace ui {
 
 // Key indices of the keys the focus ring reads (the SDL scancodes, which the
@@ -34,11 +36,19 @@ void focus_by_pointer(ImGuiID id);
 // Unmarks the focus until the keyboard moves it again, so that Enter and
 // Space activate nothing in the meantime.
 void hide_focus_ring();
+// The widget gives the focus up (Escape in a text field): nothing holds it
+// until the player picks a control again.
+void release_focus(ImGuiID id);
 // Forgets the focus and the order (a new GUI context starts without either).
 void reset_focus();
 ImGuiID focused_id();
 // True while the focus was last moved by the keyboard: only then is it marked.
 bool focus_ring_visible();
+
+// The keys whose press in the coming frame is the desktop repeating a held
+// key (the event loop hands them over before each frame; none unless told).
+// Text fields take such presses like any other; activation ignores them.
+void set_repeated_key_presses(std::vector<int> keys);
 
 // Enter or Space pressed this frame (not a held key's repeats) while the
 // focus ring shows: a focused button or toggle is then activated. Without the

@@ -24,7 +24,7 @@ ImGuiStyle build_theme() {
     style.WindowRounding = 2.f;
     style.ChildRounding = 2.f;
     style.PopupRounding = 2.f;
-    style.FrameBorderSize = 1.f;  // text fields carry an outline so they show on white
+    style.FrameBorderSize = 0.f;  // text fields draw their own outline for each state
 
     auto set = [&](ImGuiCol c, ImU32 v) { style.Colors[c] = to_vec4(v); };
     set(ImGuiCol_Text, NORMAL_TEXT);

@@ -21,8 +21,9 @@ struct WidgetInfo {
     bool selectable = false;  // labels: the player can select and copy the text
     bool masked = false;      // fields: characters drawn as mask symbols
     bool checked = false;     // toggles: highlighted (on); labels: selected
-    bool hovered = false;     // under the pointer (labels, buttons, toggles)
+    bool hovered = false;     // under the pointer (labels, buttons, toggles, fields)
     bool pressed = false;     // held down by the pointer (buttons, toggles)
+    bool focused = false;     // fields: has the keyboard focus (typing goes there)
     ImGuiID id = 0;
     ImTextureID texture = nullptr;
     std::string text;  // fields: the bound text

@@ -72,7 +72,8 @@ bool button(std::string_view text, const ButtonStyle& style, bool enabled) {
     const bool held = ImGui::IsItemActive();
     const ImVec2 min = rect_min(), max = rect_max();
 
-    const bool focused = register_focusable(id);
+    // A disabled button takes no part in the Tab order.
+    const bool focused = enabled && register_focusable(id);
     // Focus moves on the press: a focused text field drawn later in the frame
     // would otherwise take the press back before the release.
     if (enabled && (activated || held)) focus_by_pointer(id);
@@ -123,6 +124,14 @@ bool button(std::string_view text, const ButtonStyle& style, bool enabled) {
 void text_field(std::string_view id, std::string& text, const TextFieldStyle& style) {
     const std::string label = "##" + std::string(id);
     const ImGuiID widget_id = ImGui::GetID(label.c_str());
+    // Escape ends the editing and keeps the text: the toolkit's own Escape
+    // would put back what the field held when the editing began. Ended here,
+    // before the toolkit's field runs, the field never sees the key.
+    if (ImGui::GetActiveID() == widget_id &&
+        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
+        ImGui::ClearActiveID();
+        release_focus(widget_id);
+    }
     const bool focused = register_focusable(widget_id);
     if (focused && ImGui::GetActiveID() != widget_id) ImGui::SetKeyboardFocusHere();
 
@@ -134,9 +143,32 @@ void text_field(std::string_view id, std::string& text, const TextFieldStyle& st
     // Typed or pasted characters the font lacks are added before the next
     // frame (a masked field draws none of them).
     if (!style.masked) note_text(text, ImGui::GetFontSize());
-    if (ImGui::IsItemActive()) set_focus(widget_id);
+    bool editing = ImGui::IsItemActive();
+    // A field edits only while it holds the focus, or from the click that
+    // gives it the focus. The toolkit carries out the editing that the focus
+    // asked for over the next frame or two, also after Tab has moved the
+    // focus on meanwhile; that editing is ended so the focus stays where the
+    // keys put it.
+    const bool clicked = ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
+                         ImGui::IsMouseHoveringRect(rect_min(), rect_max());
+    if (editing && !focused && !clicked) {
+        ImGui::ClearActiveID();
+        editing = false;
+    }
+    if (editing) set_focus(widget_id);
+
+    // The white field has no outline at rest, the theme's hovered outline
+    // under the pointer, and the selection's outline while typing goes there.
+    const bool hovered = ImGui::IsItemHovered();
+    const bool keyboard_focus = editing || focused;
+    if (keyboard_focus || hovered)
+        ImGui::GetWindowDrawList()->AddRect(rect_min(), rect_max(),
+                                            keyboard_focus ? SELECTION_STROKE : gray(105),
+                                            ImGui::GetStyle().FrameRounding, 0, 1.f);
 
     WidgetInfo info = last_item(Role::TextField, style.hint);
+    info.hovered = hovered;
+    info.focused = keyboard_focus;
     info.masked = style.masked;
     info.font_size = ImGui::GetFontSize();
     info.id = widget_id;

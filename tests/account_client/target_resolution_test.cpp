@@ -2,6 +2,8 @@
 // the connect that tries them in turn.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <set>
 
 #include "account_client/account_requests.hpp"
@@ -12,12 +14,12 @@
 
 using account_client::AccountEndpoint;
 using account_client::AccountRequestOutcome;
-using account_client::ServerName;
 using account_client::connect_first;
 using account_client::connection_target;
 using account_client::create_account;
 using account_client::parse_server_name;
 using account_client::resolve_connection_target;
+using account_client::ServerName;
 
 namespace {
 
@@ -148,17 +150,46 @@ TEST(ConnectFirst, GivesUpOnAnAddressThatDoesNotAnswerAndTriesTheNext) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
 }
 
-TEST(AccountEndpointChecks, BadServerNameFailsBeforeAnyConnection) {
+// A resolver that only counts the names it is asked for and knows none.
+struct CountingResolver {
+    std::shared_ptr<std::atomic<int>> lookups = std::make_shared<std::atomic<int>>(0);
+    net::HostResolver resolver() const {
+        return [count = lookups](const std::string&,
+                                 std::uint16_t) -> std::optional<net::AddressList> {
+            ++*count;
+            return std::nullopt;
+        };
+    }
+};
+
+TEST(AccountEndpointChecks, BadServerNameFailsBeforeAnyLookupOrConnection) {
     TcpListener listener;
+    CountingResolver counting;
     AccountEndpoint endpoint;
     endpoint.port = listener.port();
-    for (const char* host : {"", "bad host", "[127.0.0.1]", "local\xC3\xA4host"}) {
+    endpoint.resolver = counting.resolver();
+    const std::string too_long = std::string(63, 'a') + "." + std::string(63, 'b') + "." +
+                                 std::string(63, 'c') + "." + std::string(63, 'd') + ".e";
+    for (const std::string& host :
+         {std::string(""), std::string("bad host"), std::string("exa mple.com"),
+          std::string("a..example"), std::string("localhost:1"), std::string("[127.0.0.1]"),
+          std::string("local\xC3\xA4host"), std::string("-lead.example"),
+          std::string("trail-.example"), std::string(".example"), std::string("example.org.."),
+          std::string("10.0.0.300"), std::string(64, 'a') + ".example", too_long,
+          std::string("evil.example\0.org", 17), std::string("a.example/path")}) {
         endpoint.host = host;
         EXPECT_EQ(create_account("abcd", "s3cret", endpoint),
                   (AccountRequestOutcome{false, "Connection failed"}))
             << host;
+        EXPECT_EQ(counting.lookups->load(), 0) << "resolver asked for \"" << host << "\"";
     }
     EXPECT_FALSE(listener.has_pending_connection());
+
+    // A valid name does go to the resolver (which knows it not).
+    endpoint.host = "accounts.example.org";
+    EXPECT_EQ(create_account("abcd", "s3cret", endpoint),
+              (AccountRequestOutcome{false, "Connection failed"}));
+    EXPECT_EQ(counting.lookups->load(), 1);
 }
 
 bool localhost_resolves_to_both_families() {

@@ -273,4 +273,69 @@ TEST(InputQueue, ClicksWhosePressAndReleaseArriveTogetherEachActivateOnce) {
     }
 }
 
+// Frames as the window's loop makes them: the queue's share of the input,
+// with the presses that were a held key's repeats told to the focus ring.
+void drain_marking_repeats(InputQueue& queue, const std::function<void()>& frame) {
+    for (int i = 0; i < 200 && queue.pending(); ++i) {
+        queue.feed_frame(ImGui::GetIO());
+        ui::set_repeated_key_presses(queue.repeated_presses());
+        frame();
+    }
+    ASSERT_FALSE(queue.pending()) << "the queue never emptied";
+    queue.feed_frame(ImGui::GetIO());
+    ui::set_repeated_key_presses(queue.repeated_presses());
+    frame();
+}
+
+TEST(SdlInput, AHeldKeyActivatesTheFocusedButtonOncePerPhysicalPress) {
+    for (const SDL_Scancode key :
+         {SDL_SCANCODE_RETURN, SDL_SCANCODE_SPACE, SDL_SCANCODE_KP_ENTER}) {
+        SCOPED_TRACE(key);
+        ui::reset_focus();
+        HeadlessUi ui;
+        CountingGrid grid;
+        const auto frame = [&] { ui.frame([&] { grid.draw(); }); };
+        frame();
+        InputQueue queue;
+        for (const SDL_Event& e : {sdl_key(SDL_KEYDOWN, SDL_SCANCODE_TAB, false),
+                                   sdl_key(SDL_KEYUP, SDL_SCANCODE_TAB, false)})
+            queue_sdl_input(e, 1.f, queue);
+        drain_marking_repeats(queue, frame);
+        ASSERT_TRUE(ui::focus_ring_visible());
+
+        // Held for ten of the desktop's repeats: one start.
+        queue_sdl_input(sdl_key(SDL_KEYDOWN, key, false), 1.f, queue);
+        for (int i = 0; i < 10; ++i) queue_sdl_input(sdl_key(SDL_KEYDOWN, key, true), 1.f, queue);
+        queue_sdl_input(sdl_key(SDL_KEYUP, key, false), 1.f, queue);
+        drain_marking_repeats(queue, frame);
+        EXPECT_EQ(grid.launches, 1);
+
+        // The next press of the key is a new one.
+        queue_sdl_input(sdl_key(SDL_KEYDOWN, key, false), 1.f, queue);
+        queue_sdl_input(sdl_key(SDL_KEYUP, key, false), 1.f, queue);
+        drain_marking_repeats(queue, frame);
+        EXPECT_EQ(grid.launches, 2);
+    }
+}
+
+TEST(InputQueue, MarksOnlyTheRepeatedPressesOfAHeldKey) {
+    HeadlessUi ui;
+    ImGuiIO& io = ImGui::GetIO();
+    InputQueue queue;
+    queue.push(InputEvent::key(kA, true));
+    queue.push(InputEvent::key(kA, false));
+    queue.push(InputEvent::key(kA, true, {}, true));
+    queue.push(InputEvent::key(kA, false));
+    // Frame by frame: whether the key is down and whether that press is a repeat.
+    const std::vector<std::pair<bool, bool>> expected = {
+        {true, false}, {false, false}, {true, true}, {false, false}};
+    for (const auto& [down, repeat] : expected) {
+        queue.feed_frame(io);
+        EXPECT_EQ(io.KeysDown[kA], down);
+        EXPECT_EQ(queue.repeated_presses(), repeat ? std::vector<int>{kA} : std::vector<int>{});
+        ui.frame([] {});
+    }
+    EXPECT_FALSE(queue.pending());
+}
+
 }  // namespace
