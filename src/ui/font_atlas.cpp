@@ -86,7 +86,7 @@ std::vector<LoadedFont> build_font_atlas(ImFontAtlas& atlas, const FontPlan& pla
     // Every range list must outlive the build.
     const ImVector<ImWchar> extended_body = ranges_of(kBodyRanges, plan.noto_extras);
     const ImVector<ImWchar> extended_display = ranges_of(kDisplayRanges, plan.noto_extras);
-    const ImVector<ImWchar> extended_symbols = ranges_of(kSymbolRanges, plan.symbol_extras);
+    const ImVector<ImWchar> symbol_extras = ranges_of(nullptr, plan.symbol_extras);
     std::vector<ImVector<ImWchar>> face_ranges;
     std::vector<std::vector<unsigned char>> face_files;
     for (const SystemFontFace& face : plan.system_faces) {
@@ -106,12 +106,19 @@ std::vector<LoadedFont> build_font_atlas(ImFontAtlas& atlas, const FontPlan& pla
         config.OversampleH = points >= 40.f ? 1 : 2;
         config.OversampleV = 1;
         ImFont* font = add_from_memory(atlas, noto, points * scale, config, ranges);
-        if (body || points == 40.f || extended) {
+        if (body || points == 40.f) {
             ImFontConfig merge;
             merge.MergeMode = true;
             merge.OversampleH = 1;
-            add_from_memory(atlas, symbols, points * scale, merge,
-                            extended ? extended_symbols.Data : kSymbolRanges);
+            add_from_memory(atlas, symbols, points * scale, merge, kSymbolRanges);
+        }
+        if (extended && !plan.symbol_extras.empty()) {
+            // Emoji are line drawings: sampled as finely as the text around them.
+            ImFontConfig merge;
+            merge.MergeMode = true;
+            merge.OversampleH = config.OversampleH;
+            merge.OversampleV = 1;
+            add_from_memory(atlas, symbols, points * scale, merge, symbol_extras.Data);
         }
         for (std::size_t i = 0; extended && i < plan.system_faces.size(); ++i) {
             if (face_files[i].empty()) continue;

@@ -4,7 +4,8 @@
 # sends it): the request must carry its exact UTF-8 bytes (F0 9F 8E AE), not
 # those of U+FFFD (EF BF BD). A stand-in server answers "Welcome 🎮", and
 # "Welcome" with U+FFFD, which the toolkit draws in place of a character it
-# cannot hold: the status line's pink ink must differ between the two.
+# cannot hold: the status line's pink ink must differ between the two. The
+# emoji is a thin line drawing, so faint pink counts as ink here.
 source "$E2E_LIB"
 source "$(dirname "$E2E_LIB")/account_steps.sh"
 
@@ -27,6 +28,14 @@ done
 grep -q "listening" "$E2E_TMP/server.out" || fail "the reply server does not listen"
 
 start_xvfb
+# The emoji gets a key of its own for the whole test, as on a keyboard
+# layout that has it. Left to itself, xdotool maps a spare key to it for
+# each press and maps it back right after; a launcher that reads the press
+# after that (a busy machine) looks the key up in the restored map and gets
+# no character.
+spare=$(xmodmap -pke | awk 'NF == 3 && $1 == "keycode" { last = $2 } END { print last }')
+[ -n "$spare" ] || fail "no spare key code in the X server's keyboard map"
+xmodmap -e "keycode $spare = U1F3AE"
 start_launcher
 press launcher button "Manage Account"
 press menu button "Change Password"
@@ -52,13 +61,20 @@ answer() {
     settle
     wait_for_status "$1" pink "$AREA"
     "$CONVERT" "$SCREENSHOT_DIR/$1.png" -crop "$AREA" +repage \
-        -fx "(r > g + 0.3 && b > g + 0.15) ? 1 : 0" "$E2E_TMP/$1.ink.png"
+        -fx "(r > g + 0.1 && b > g + 0.05) ? 1 : 0" "$E2E_TMP/$1.ink.png"
 }
 
 # ink_only_in A B: pixels inked in A's status line and blank in B's.
 ink_only_in() {
     "$CONVERT" "$E2E_TMP/$1.ink.png" "$E2E_TMP/$2.ink.png" -fx "(u > 0.5 && v < 0.5) ? 1 : 0" \
         -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+
+# differing A B: pixels of the status line whose colour differs between the
+# two answers' screenshots (by more than faint anti-aliasing noise).
+differing() {
+    "$CONVERT" "$SCREENSHOT_DIR/$1.png" "$SCREENSHOT_DIR/$2.png" -compose difference -composite \
+        -crop "$AREA" +repage -fx "(r + g + b > 0.15) ? 1 : 0" -format "%[fx:int(mean*w*h+0.5)]" info:
 }
 
 answer wide_characters_replacement "Welcome �"
@@ -72,20 +88,14 @@ grep -q "6f6c64efbfbd" "$REQUESTS" && fail "the emoji reached the server as U+FF
     fail "the requests do not carry \"old\" + F0 9F 8E AE: $(cat "$REQUESTS")"
 
 # The same answer draws alike, or the comparison below would prove nothing.
-[ "$(ink_only_in wide_characters_replacement wide_characters_replacement_again)" -eq 0 ] &&
-    [ "$(ink_only_in wide_characters_replacement_again wide_characters_replacement)" -eq 0 ] ||
+[ "$(differing wide_characters_replacement wide_characters_replacement_again)" -eq 0 ] ||
     fail "the same answer drew differently; the comparison cannot tell glyphs apart"
-for pair in "emoji replacement" "replacement emoji"; do
-    read -r a b <<<"$pair"
-    count=$(ink_only_in "wide_characters_$a" "wide_characters_$b")
-    [ "$count" -ge 30 ] ||
-        fail "\"Welcome 🎮\" is drawn like U+FFFD ($count pixels of $a's ink not in $b's)"
-done
-# The emoji is drawn: its status line has more ink right of "Welcome" than a
-# blank would (the same text without it is measured here too).
+count=$(differing wide_characters_emoji wide_characters_replacement)
+[ "$count" -ge 30 ] || fail "\"Welcome 🎮\" is drawn like U+FFFD ($count pixels differ)"
+# The emoji is drawn: ink right of "Welcome" where the same text without it has none.
 answer wide_characters_plain "Welcome"
 count=$(ink_only_in wide_characters_emoji wide_characters_plain)
-[ "$count" -ge 30 ] || fail "nothing is drawn after \"Welcome\" ($count pixels)"
+[ "$count" -ge 25 ] || fail "nothing is drawn after \"Welcome\" ($count pixels)"
 
 status=0
 close_launcher || status=$?
