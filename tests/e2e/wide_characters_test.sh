@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Characters beyond U+FFFF in the real window. A player types an emoji into
 # the change-password form's current password (xdotool, as a keyboard
-# sends it): the request must carry its exact UTF-8 bytes (F0 9F 8E AE), not
-# those of U+FFFD (EF BF BD). A stand-in server answers "Welcome 🎮", and
+# sends it) and pastes another: the request must carry their exact UTF-8
+# bytes (F0 9F 8E AE, F0 9F 98 80), not those of U+FFFD (EF BF BD). A stand-in server answers "Welcome 🎮", and
 # "Welcome" with U+FFFD, which the toolkit draws in place of a character it
 # cannot hold: the status line's pink ink must differ between the two. The
 # emoji is a thin line drawing, so faint pink counts as ink here.
@@ -41,6 +41,10 @@ press launcher button "Manage Account"
 press menu button "Change Password"
 type_into change "Your username" "player"
 type_into change "Current password" "old🎮"
+# ... and pastes another after it from the clipboard.
+clipboard_set "😀"
+xdotool key ctrl+v
+settle 0.3
 type_into change "4+ ASCII characters" "brand new"
 type_into change "Re-enter new password" "brand new"
 AREA=$(status_area change "Change Password")
@@ -81,11 +85,11 @@ answer wide_characters_replacement "Welcome �"
 answer wide_characters_emoji "Welcome 🎮"
 answer wide_characters_replacement_again "Welcome �"
 
-# Every request carried the typed password's bytes: "old" then the emoji.
+# Every request carried the password's bytes: "old" then the two emoji.
 [ "$(wc -l <"$REQUESTS")" -eq 3 ] || fail "the server read $(wc -l <"$REQUESTS") requests, not 3"
-grep -q "6f6c64efbfbd" "$REQUESTS" && fail "the emoji reached the server as U+FFFD (EF BF BD)"
-[ "$(grep -c "6f6c64f09f8eae" "$REQUESTS")" -eq 3 ] ||
-    fail "the requests do not carry \"old\" + F0 9F 8E AE: $(cat "$REQUESTS")"
+grep -q "efbfbd" "$REQUESTS" && fail "an emoji reached the server as U+FFFD (EF BF BD)"
+[ "$(grep -c "6f6c64f09f8eaef09f9880" "$REQUESTS")" -eq 3 ] ||
+    fail "the requests do not carry \"old\" + F0 9F 8E AE + F0 9F 98 80: $(cat "$REQUESTS")"
 
 # The same answer draws alike, or the comparison below would prove nothing.
 [ "$(differing wide_characters_replacement wide_characters_replacement_again)" -eq 0 ] ||
