@@ -27,11 +27,13 @@ zelquin_windows_library(PkgConfig::SDL2
 zelquin_windows_library(PkgConfig::SDL2_IMAGE
     INCLUDES "${deps}/include/SDL2"
     LIBS "${deps}/lib/libSDL2_image.a" PkgConfig::SDL2)
-zelquin_windows_library(PkgConfig::IMGUI
-    INCLUDES "${deps}/include/imgui" "${deps}/include/stb"
-    LIBS "${deps}/lib/libimgui.a" "${deps}/lib/libstb.a")
-# Text is drawn with Dear ImGui's own stb_truetype rasteriser; Debian's
-# libimgui also carries the FreeType builder, which the launcher never calls.
+# Dear ImGui itself is compiled from its source (cmake/DearImGui.cmake), not
+# taken from the prefix's 16-bit-character libimgui.a. Text is drawn with
+# stb_truetype; Debian's libimgui also carries the FreeType builder, which
+# the launcher never calls.
+zelquin_windows_library(PkgConfig::STB
+    INCLUDES "${deps}/include/stb"
+    LIBS "${deps}/lib/libstb.a")
 zelquin_windows_library(PkgConfig::FREETYPE)
 zelquin_windows_library(PkgConfig::SPDLOG
     INCLUDES "${deps}/include"
@@ -43,6 +45,4 @@ find_package(OpenSSL 3.0 REQUIRED)
 # Static OpenSSL needs the Windows socket and certificate-store libraries.
 set_property(TARGET OpenSSL::Crypto APPEND PROPERTY INTERFACE_LINK_LIBRARIES ws2_32 crypt32)
 
-set(IMGUI_BACKENDS_DIR "${deps}/share/imgui/backends" CACHE PATH "Dear ImGui backend sources")
-set(IMGUI_BACKENDS_INCLUDE_DIR "${deps}/include/imgui/backends" CACHE PATH "Dear ImGui backend headers")
 set(GTest_DIR "${deps}/lib/cmake/GTest" CACHE PATH "GoogleTest built for Windows")

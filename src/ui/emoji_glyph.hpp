@@ -1,7 +1,7 @@
 #pragma once
-// The tiles' fallback emoji. Three of them lie beyond U+FFFF, which the
-// toolkit's 16-bit font atlas cannot hold, so every emoji is drawn from the
-// built-in Symbola font into a small texture of its own instead.
+// The tiles' fallback emoji, drawn at the tile's size from the built-in
+// Symbola font into a small texture of their own each, outside the font atlas
+// (which holds the text sizes only).
 #include <imgui.h>
 
 #include <string_view>

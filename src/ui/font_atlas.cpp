@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace ui {
 namespace {
@@ -26,13 +28,25 @@ const ImWchar kBodyRanges[] = {
 const ImWchar kDisplayRanges[] = {0x0020, 0x007E, 0};
 const ImWchar kSymbolRanges[] = {0x25B6, 0x25B6, 0x25C0, 0x25C0, 0};
 
-// Glyph ranges in the toolkit's form: pairs of first and last, then 0.
+// Glyph ranges in the toolkit's form: pairs of first and last, then 0; the
+// base ranges with each extra character added. Merged here rather than with
+// the toolkit's range builder, which walks every code point up to U+10FFFF.
 ImVector<ImWchar> ranges_of(const ImWchar* base, std::span<const ImWchar> extras) {
-    ImFontGlyphRangesBuilder builder;
-    if (base) builder.AddRanges(base);
-    for (ImWchar c : extras) builder.AddChar(c);
+    std::vector<std::pair<ImWchar, ImWchar>> pairs;
+    for (const ImWchar* r = base; r && r[0]; r += 2) pairs.emplace_back(r[0], r[1]);
+    for (ImWchar c : extras) pairs.emplace_back(c, c);
+    std::sort(pairs.begin(), pairs.end());
     ImVector<ImWchar> ranges;
-    builder.BuildRanges(&ranges);
+    for (const auto& [first, last] : pairs) {
+        const int n = ranges.Size;
+        if (n >= 2 && first <= ranges[n - 1] + 1) {
+            ranges[n - 1] = std::max(ranges[n - 1], last);
+        } else {
+            ranges.push_back(first);
+            ranges.push_back(last);
+        }
+    }
+    ranges.push_back(0);
     return ranges;
 }
 
@@ -72,6 +86,7 @@ std::vector<LoadedFont> build_font_atlas(ImFontAtlas& atlas, const FontPlan& pla
     // Every range list must outlive the build.
     const ImVector<ImWchar> extended_body = ranges_of(kBodyRanges, plan.noto_extras);
     const ImVector<ImWchar> extended_display = ranges_of(kDisplayRanges, plan.noto_extras);
+    const ImVector<ImWchar> symbol_extras = ranges_of(nullptr, plan.symbol_extras);
     std::vector<ImVector<ImWchar>> face_ranges;
     std::vector<std::vector<unsigned char>> face_files;
     for (const SystemFontFace& face : plan.system_faces) {
@@ -96,6 +111,14 @@ std::vector<LoadedFont> build_font_atlas(ImFontAtlas& atlas, const FontPlan& pla
             merge.MergeMode = true;
             merge.OversampleH = 1;
             add_from_memory(atlas, symbols, points * scale, merge, kSymbolRanges);
+        }
+        if (extended && !plan.symbol_extras.empty()) {
+            // Emoji are line drawings: sampled as finely as the text around them.
+            ImFontConfig merge;
+            merge.MergeMode = true;
+            merge.OversampleH = config.OversampleH;
+            merge.OversampleV = 1;
+            add_from_memory(atlas, symbols, points * scale, merge, symbol_extras.Data);
         }
         for (std::size_t i = 0; extended && i < plan.system_faces.size(); ++i) {
             if (face_files[i].empty()) continue;
@@ -127,14 +150,24 @@ std::vector<LoadedFont> build_font_atlas(ImFontAtlas& atlas, const FontPlan& pla
     return fonts;
 }
 
+namespace {
+
+stbtt_fontinfo font_info(std::span<const unsigned char> bytes) {
+    stbtt_fontinfo font{};
+    stbtt_InitFont(&font, bytes.data(), stbtt_GetFontOffsetForIndex(bytes.data(), 0));
+    return font;
+}
+
+}  // namespace
+
 bool noto_sans_has(ImWchar c) {
-    static const stbtt_fontinfo info = [] {
-        stbtt_fontinfo font{};
-        const auto bytes = embedded::noto_sans_ttf();
-        stbtt_InitFont(&font, bytes.data(), stbtt_GetFontOffsetForIndex(bytes.data(), 0));
-        return font;
-    }();
-    return stbtt_FindGlyphIndex(&info, c) != 0;
+    static const stbtt_fontinfo info = font_info(embedded::noto_sans_ttf());
+    return stbtt_FindGlyphIndex(&info, static_cast<int>(c)) != 0;
+}
+
+bool built_in_symbola_has(ImWchar c) {
+    static const stbtt_fontinfo info = font_info(embedded::symbola_ttf());
+    return stbtt_FindGlyphIndex(&info, static_cast<int>(c)) != 0;
 }
 
 }  // namespace ui

@@ -59,18 +59,20 @@ bool planned(const FontPlan& plan, ImWchar c) {
     const auto holds = [c](const std::vector<ImWchar>& characters) {
         return std::find(characters.begin(), characters.end(), c) != characters.end();
     };
-    return holds(plan.noto_extras) ||
+    return holds(plan.noto_extras) || holds(plan.symbol_extras) ||
            std::any_of(plan.system_faces.begin(), plan.system_faces.end(),
                        [&](const SystemFontFace& f) { return holds(f.characters); });
 }
 
 std::size_t planned_count(const FontPlan& plan) {
-    std::size_t n = plan.noto_extras.size() + plan.extended_sizes.size();
+    std::size_t n =
+        plan.noto_extras.size() + plan.symbol_extras.size() + plan.extended_sizes.size();
     for (const SystemFontFace& f : plan.system_faces) n += f.characters.size();
     return n;
 }
 
-// Gives each noted character to Noto Sans or to an installed face. True when
+// Gives each noted character to Noto Sans, the built-in Symbola (emoji) or an
+// installed face. True when
 // the plan changed. A character that is planned for every size that noted it
 // yet still missing could not be rasterised: it is given up.
 bool plan_noted_characters(FontPlan& plan) {
@@ -88,6 +90,8 @@ bool plan_noted_characters(FontPlan& plan) {
         }
         if (noto_sans_has(c))
             plan.noto_extras.push_back(c);
+        else if (built_in_symbola_has(c))
+            plan.symbol_extras.push_back(c);
         else
             elsewhere.push_back(c);
     }

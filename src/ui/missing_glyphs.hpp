@@ -4,16 +4,20 @@
 // the program holds, is skipped byte by byte.
 #include <imgui.h>
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 namespace ui {
 
+static_assert(sizeof(ImWchar) == sizeof(std::uint32_t),
+              "the toolkit must be built with IMGUI_USE_WCHAR32 (cmake/DearImGui.cmake)");
+
 // Appends to `missing` every character of `utf8` (decoded as the toolkit
 // decodes it for drawing) outside ASCII for which `has_glyph` is false and
-// that `missing` does not hold yet. The toolkit's atlas holds 16-bit
-// characters only: it draws those beyond U+FFFF as U+FFFD, and so they are
-// collected. Returns true when it appended any.
+// that `missing` does not hold yet; characters beyond U+FFFF (emoji) too, as
+// the toolkit is built with 32-bit characters. Returns true when it appended
+// any.
 template <class HasGlyph>
 bool collect_missing_glyphs(std::string_view utf8, HasGlyph&& has_glyph,
                             std::vector<ImWchar>& missing);
@@ -38,7 +42,6 @@ bool collect_missing_glyphs(std::string_view utf8, HasGlyph&& has_glyph,
         }
         const DecodedChar c = decode_utf8_char(utf8, i);
         i += static_cast<std::size_t>(c.length);
-        if (c.code_point > 0xFFFF) continue;
         const auto wide = static_cast<ImWchar>(c.code_point);
         if (has_glyph(wide)) continue;
         bool known = false;

@@ -5,9 +5,10 @@ read per connection, and one reply frame with the text that REPLY_FILE holds
 at that moment (read anew for every request; the flag is always "refused", so
 the form shows it in pink).
 
-  reply_server.py PORT CERT_DER KEY_PEM REPLY_FILE
+  reply_server.py PORT CERT_DER KEY_PEM REPLY_FILE [REQUEST_FILE]
 
-Prints "listening" once it accepts connections."""
+With REQUEST_FILE, each request record read is appended to it as one line
+of hex digits. Prints "listening" once it accepts connections."""
 
 import os
 import socket
@@ -34,6 +35,7 @@ def reply_record(message):
 
 def main():
     port, cert_der, key_pem, reply_file = sys.argv[1:5]
+    request_file = sys.argv[5] if len(sys.argv) > 5 else None
     with open(cert_der, "rb") as f:
         cert_pem = ssl.DER_cert_to_PEM_cert(f.read())
     with tempfile.NamedTemporaryFile("w", suffix=".pem", delete=False) as f:
@@ -54,7 +56,10 @@ def main():
         try:
             with context.wrap_socket(connection, server_side=True) as tls:
                 length = struct.unpack(">I", read_exactly(tls, 4))[0]
-                read_exactly(tls, length)
+                request = read_exactly(tls, length)
+                if request_file:
+                    with open(request_file, "a", encoding="ascii") as f:
+                        f.write(request.hex() + "\n")
                 with open(reply_file, encoding="utf-8") as f:
                     record = reply_record(f.read())
                 tls.sendall(struct.pack(">I", len(record)) + record)

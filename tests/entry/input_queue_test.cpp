@@ -141,6 +141,31 @@ TEST(InputQueue, KeysDeliveredTogetherEditAFieldAsIfTypedOneByOne) {
              chord(e, kV);
          }),
          "abcdefabcdef"},
+        // A character beyond U+FFFF is one character: stored as its four
+        // UTF-8 bytes, stepped over and erased whole, copied and pasted whole.
+        {"a typed emoji", build([](auto& e) { typed(e, kY, "\xF0\x9F\x8E\xAE"); }),
+         "abcdef\xF0\x9F\x8E\xAE"},
+        {"a typed emoji, then a backspace", build([](auto& e) {
+             typed(e, kY, "\xF0\x9F\x8E\xAE");
+             tap(e, kBackspace);
+         }),
+         "abcdef"},
+        {"an emoji, a left, a typed letter", build([](auto& e) {
+             typed(e, kY, "\xF0\x9F\x8E\xAE");
+             tap(e, kLeft);
+             typed(e, kY, "y");
+         }),
+         "abcdefy\xF0\x9F\x8E\xAE"},
+        {"an emoji selected with shift+left, copied and pasted twice", build([](auto& e) {
+             typed(e, kY, "\xF0\x9F\x98\x80");
+             e.push_back(InputEvent::key(kLeftShift, true, kShift));
+             tap(e, kLeft, kShift);
+             e.push_back(InputEvent::key(kLeftShift, false, {}));
+             chord(e, kC);
+             tap(e, kEnd);
+             chord(e, kV);
+         }),
+         "abcdef\xF0\x9F\x98\x80\xF0\x9F\x98\x80"},
         {"shift+home, then a backspace", build([](auto& e) {
              e.push_back(InputEvent::key(kLeftShift, true, kShift));
              tap(e, kHome, kShift);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/headless_ui.hpp"
+#include "ui/font_atlas.hpp"
 #include "ui/fonts.hpp"
 #include "ui/missing_glyphs.hpp"
 #include "ui/system_fonts.hpp"
@@ -136,6 +137,21 @@ TEST(FontGlyphs, ChineseAndHebrewComeFromInstalledFonts) {
     ASSERT_TRUE(ui::add_noted_glyphs());
     EXPECT_TRUE(undrawn(kGreeting, ui::BODY_TEXT_SIZE).empty());
     EXPECT_TRUE(undrawn(kChinese, ui::BODY_TEXT_SIZE).empty());
+}
+
+TEST(FontGlyphs, CharactersBeyondU10000ThatNoBuiltInFontHasComeFromInstalledFonts) {
+    // Musical symbols (U+1D11E, U+1D122): not in the built-in fonts, in
+    // Symbola and Noto Music as installed.
+    const std::string music = "\xF0\x9D\x84\x9E \xF0\x9D\x84\xA2";
+    ASSERT_FALSE(ui::noto_sans_has(0x1D11E));
+    ASSERT_FALSE(ui::built_in_symbola_has(0x1D11E));
+    HeadlessUi ui;
+    ui.frame([&] { ui::label(music); });
+    EXPECT_EQ(undrawn(music, ui::BODY_TEXT_SIZE).size(), 2u);
+    ASSERT_TRUE(ui::add_noted_glyphs());
+    EXPECT_TRUE(undrawn(music, ui::BODY_TEXT_SIZE).empty());
+    const ImFont* f = ui::font(ui::BODY_TEXT_SIZE);
+    EXPECT_NE(f->FindGlyph(0x1D11E), f->FindGlyph(0x1D122));
 }
 #endif
 

@@ -32,9 +32,13 @@ TEST(MissingGlyphs, CollectsEachAbsentCharacterOnceInTextOrder) {
          {},
          {0x0416}},
         {"cjk", "\xE4\xBD\xA0\xE5\xA5\xBD", {}, {}, {0x4F60, 0x597D}},
-        // The atlas holds 16-bit characters: the toolkit draws an emoji beyond
-        // U+FFFF as U+FFFD, so that is the glyph it needs.
-        {"beyond the BMP", "x\xF0\x9F\x98\x80y\xC3\xA9", {}, {}, {0xFFFD, 0x00E9}},
+        // Characters beyond U+FFFF are their own: an emoji needs its glyph.
+        {"beyond the BMP", "x\xF0\x9F\x98\x80y\xC3\xA9", {}, {}, {0x1F600, 0x00E9}},
+        {"game controller after ascii", "Welcome \xF0\x9F\x8E\xAE", {}, {}, {0x1F3AE}},
+        {"last code point", "\xF4\x8F\xBF\xBF", {}, {}, {0x10FFFF}},
+        {"emoji present", "\xF0\x9F\x8E\xAE\xF0\x9F\x98\x80", {0x1F3AE}, {}, {0x1F600}},
+        // Past U+10FFFF is no character: drawn as U+FFFD.
+        {"beyond unicode", "\xF4\x90\x80\x80", {}, {}, {0xFFFD}},
         // A stray byte is drawn as U+FFFD, so that is what the font must hold.
         {"malformed",
          "a\xFF"

@@ -54,12 +54,13 @@ FormKind create_kind() {
 }
 
 FormKind change_kind() {
-    // The old password is sent unexamined, here one non-ASCII character.
+    // The old password is sent unexamined, here non-ASCII characters: é and
+    // an emoji beyond U+FFFF, which must reach the server as its own bytes.
     return {"change",
             [] { return Screen{Screen::ChangePassword{}}; },
             "Change Password",
             {{"Your username", "player"},
-             {"Current password", "\xC3\xA9"},
+             {"Current password", "\xC3\xA9\xF0\x9F\x8E\xAE"},
              {"4+ ASCII characters", "brand new"},
              {"Re-enter new password", "brand new"}}};
 }
