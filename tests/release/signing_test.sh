@@ -30,8 +30,8 @@ openssl req -newkey rsa:2048 -subj "/CN=Zelquin Ruzevu community test" -passout 
 openssl x509 -req -in "$keys/signer.csr" -CA "$keys/Zelquin Test CA.pem" -CAkey "$keys/Zelquin Test CA.key" \
     -CAcreateserial -days 2 -out "$keys/signer.pem" \
     -extfile <(printf 'extendedKeyUsage=codeSigning\nkeyUsage=digitalSignature\n') 2>/dev/null
-openssl pkcs12 -export -in "$keys/signer.pem" -inkey "$keys/signer.key" -passin file:"$keys/password" \
-    -passout file:"$keys/password" -out "$keys/signer.p12"
+TEST_PASSWORD=$password openssl pkcs12 -export -in "$keys/signer.pem" -inkey "$keys/signer.key" \
+    -passin env:TEST_PASSWORD -passout env:TEST_PASSWORD -out "$keys/signer.p12"
 grep -q ENCRYPTED "$keys/signer.key" || fail "the test key is not encrypted"
 
 package() { # dist-dir package-windows-arguments...
