@@ -11,20 +11,15 @@
 // TLS context (parsing the certificate) and resolves "localhost", connecting
 // to its addresses in the resolver's order. Without it the context is made
 // once and the loop connects to 127.0.0.1.
-// Output (stdout, one line):
-//   exchanges=N succeeded=K wall_ns=W cpu_ns=C   (both over the loop only)
-#include <algorithm>
-#include <atomic>
-#include <cinttypes>
+// Output: the line of exchange_loop.hpp.
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench_args.hpp"
-#include "bench_clock.hpp"
 #include "bench_names.hpp"
+#include "exchange_loop.hpp"
 #include "tls_exchange.hpp"
 
 int main(int argc, char** argv) {
@@ -32,7 +27,7 @@ int main(int argc, char** argv) {
     const std::vector<unsigned char> cert =
         bench::read_file(bench::arg_text(argc, argv, "--cert", ""));
     const long count = bench::arg_number(argc, argv, "--count", 100);
-    const long threads = std::max(1L, bench::arg_number(argc, argv, "--threads", 1));
+    const long threads = bench::arg_number(argc, argv, "--threads", 1);
     const std::string prefix = bench::arg_text(argc, argv, "--prefix", "floor");
     bench::ExchangeOptions options;
     options.port = port;
@@ -44,28 +39,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench-floor-tls: need --port and a readable DER --cert\n");
         return 2;
     }
-
-    std::atomic<long> next{0}, succeeded{0};
-    const std::int64_t start = bench::monotonic_ns();
-    const std::int64_t start_cpu = bench::process_cpu_ns();
-    std::vector<std::thread> workers;
-    for (long t = 0; t < threads; ++t)
-        workers.emplace_back([&] {
-            for (long i; (i = next.fetch_add(1)) < count;) {
-                const std::string frame = bench::create_account_frame(
-                    bench::account_name(prefix, i), bench::ACCOUNT_PASSWORD);
-                SSL_CTX* used = fresh_context ? bench::make_client_context(cert) : ctx;
-                if (used) {
-                    const auto reply = bench::exchange(used, options, frame);
-                    if (reply && reply->success) succeeded.fetch_add(1);
-                }
-                if (used != ctx) SSL_CTX_free(used);
-            }
-        });
-    for (auto& w : workers) w.join();
-    const std::int64_t wall = bench::monotonic_ns() - start;
-    std::printf("exchanges=%ld succeeded=%ld wall_ns=%" PRId64 " cpu_ns=%" PRId64 "\n", count,
-                succeeded.load(), wall, bench::process_cpu_ns() - start_cpu);
+    bench::run_exchange_loop(count, threads, [&](long i) {
+        const std::string frame =
+            bench::create_account_frame(bench::account_name(prefix, i), bench::ACCOUNT_PASSWORD);
+        SSL_CTX* used = fresh_context ? bench::make_client_context(cert) : ctx;
+        if (!used) return false;
+        const auto reply = bench::exchange(used, options, frame);
+        if (used != ctx) SSL_CTX_free(used);
+        return reply && reply->success;
+    });
     SSL_CTX_free(ctx);
     return 0;
 }

@@ -6,15 +6,15 @@
 #include <benchmark/benchmark.h>
 
 #include "images/mipmaps.hpp"
-#include "launcher/tile_texture.hpp"
+#include "pages/home/tile_texture.hpp"
 #include "ui/fonts.hpp"
 
-using launcher::AWORLD_PNG;
-using launcher::decode_tile_image;
-using launcher::EMBLEM_SVG;
-using launcher::NORVEL_PNG;
-using launcher::QORRA2_SVG;
-using launcher::TileImage;
+using pages::home::AWORLD_PNG;
+using pages::home::decode_tile_image;
+using pages::home::EMBLEM_SVG;
+using pages::home::NORVEL_PNG;
+using pages::home::QORRA2_SVG;
+using pages::home::TileImage;
 
 using images::half_size;
 using images::mipmap_chain;

@@ -1,10 +1,12 @@
 #include "app/launcher_app.hpp"
 
+#include <cstddef>
 #include <utility>
+#include <variant>
 
-#include "account_screens/account_menu.hpp"
-#include "launcher/launcher_grid.hpp"
-#include "page_chrome/page_chrome.hpp"
+#include "pages/account/account_menu.hpp"
+#include "pages/frame/page_chrome.hpp"
+#include "pages/home/launcher_grid.hpp"
 #include "ui/focus.hpp"
 #include "ui/frame.hpp"
 #include "ui/widget_record.hpp"
@@ -12,45 +14,48 @@
 
 namespace app {
 
-using page_chrome::Navigation;
-using page_chrome::page_card_style;
-using page_chrome::PageId;
+using pages::frame::Navigation;
+using pages::frame::page_card_style;
+using pages::frame::PageId;
 
 namespace {
 
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
+template <std::size_t... I>
+Screen new_screen(std::size_t index, std::index_sequence<I...>) {
+    Screen screen;
+    ((I == index ? static_cast<void>(screen.page.emplace<I>()) : static_cast<void>(0)), ...);
+    return screen;
+}
+
+// The page drawn with what it takes: every page the navigation, the home
+// page also the tile textures that outlive it.
+template <class Page>
+void draw_page(Page& page, Navigation& navigation, pages::home::TileTextures& tile_textures) {
+    if constexpr (requires { page.draw(navigation, tile_textures); })
+        page.draw(navigation, tile_textures);
+    else
+        page.draw(navigation);
+}
 
 }  // namespace
 
+std::unique_ptr<pages::home::TilePicturePreload> LauncherApp::start_picture_preload() {
+    return std::make_unique<pages::home::TilePicturePreload>();
+}
+
+LauncherApp::LauncherApp(std::unique_ptr<pages::home::TilePicturePreload> pictures)
+    : picture_preload_(std::move(pictures)) {
+    tile_textures.preload = picture_preload_.get();
+}
+
 Screen screen_for(PageId page) {
-    switch (page) {
-        case PageId::Launcher:
-            return Screen{Screen::Launcher{}};
-        case PageId::AccountMenu:
-            return Screen{Screen::AccountMenu{}};
-        case PageId::CreateAccount:
-            return Screen{Screen::CreateAccount{}};
-        case PageId::ChangePassword:
-            return Screen{Screen::ChangePassword{}};
-    }
-    return Screen{};
+    return new_screen(static_cast<std::size_t>(page),
+                      std::make_index_sequence<std::variant_size_v<Screen::Pages>>{});
 }
 
 void show_page_header(const Screen& screen) {
     ui::vertical_space(6.f);
-    std::visit(
-        Overloaded{
-            [](const Screen::Launcher&) { launcher::show_launcher_header(); },
-            [](const Screen::AccountMenu&) { account_screens::show_account_menu_header(); },
-            [](const Screen::CreateAccount&) { account_screens::show_create_account_header(); },
-            [](const Screen::ChangePassword&) { account_screens::show_change_password_header(); },
-        },
-        screen.page);
+    std::visit([](const auto& page) { page.show_header(); }, screen.page);
     ui::vertical_space(12.f);
 }
 
@@ -87,18 +92,7 @@ void LauncherApp::update() {
         // The header, each item centred; then the page, which draws its own
         // frame and, on a form, first takes its request's outcomes.
         show_page_header(screen);
-        std::visit(
-            Overloaded{
-                [&](Screen::Launcher&) { launcher::show_launcher_grid(tile_textures, navigation); },
-                [&](Screen::AccountMenu&) { account_screens::show_account_menu(navigation); },
-                [&](Screen::CreateAccount& page) {
-                    account_screens::show_create_account_form(page.form, navigation);
-                },
-                [&](Screen::ChangePassword& page) {
-                    account_screens::show_change_password_form(page.form, navigation);
-                },
-            },
-            screen.page);
+        std::visit([&](auto& page) { draw_page(page, navigation, tile_textures); }, screen.page);
 
         // Space below the page's content.
         ui::vertical_space(8.f);

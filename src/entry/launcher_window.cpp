@@ -14,13 +14,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/launcher_app.hpp"
 #include "entry/frame_pacer.hpp"
 #include "entry/input_queue.hpp"
 #include "entry/sdl_input.hpp"
 #include "entry/window_icon.hpp"
-#include "launcher/tile_picture_preload.hpp"
 #include "platform/background_task.hpp"
 #include "platform/cache_folder.hpp"
 #include "platform/desktop_scale.hpp"
@@ -28,13 +28,12 @@
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"
 #include "ui/fonts.hpp"
-#include "ui/gl_renderer.hpp"
-#include "ui/gl_texture_backend.hpp"
+#include "ui/gl/gl_renderer.hpp"
+#include "ui/gl/gl_texture_backend.hpp"
 #include "ui/repaint.hpp"
 #include "ui/theme.hpp"
 
 using app::LauncherApp;
-using launcher::TilePicturePreload;
 using platform::desktop_scale;
 using platform::start_background_task;
 using platform::tune_heap;
@@ -172,7 +171,7 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
     if (const char* driver = SDL_GetCurrentVideoDriver();
         driver && is_invisible_video_driver(driver) && !SDL_getenv("SDL_VIDEODRIVER"))
         return std::string("no display available (only the \"") + driver + "\" video driver)";
-    TilePicturePreload pictures;
+    auto pictures = LauncherApp::start_picture_preload();
     auto fonts_ready = start_background_task(
         [expected = pixel_scale_of(window_w)] { return ui::prepare_fonts(expected); });
 
@@ -226,7 +225,7 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
     ui::set_texture_backend(&textures);
 
     {
-        LauncherApp app;
+        LauncherApp app(std::move(pictures));
         FramePacer pacer;
         InputQueue input;
         bool running = true;

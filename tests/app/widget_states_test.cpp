@@ -7,19 +7,19 @@
 #include <vector>
 
 #include "app/launcher_app.hpp"
-#include "launcher/launcher_grid.hpp"
+#include "pages/home/launcher_grid.hpp"
 #include "support/headless_ui.hpp"
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"
 
-using launcher::ExternalActions;
-using launcher::show_launcher_grid;
-using launcher::TileTextures;
+using pages::home::ExternalActions;
+using pages::home::show_launcher_grid;
+using pages::home::TileTextures;
 
 using app::LauncherApp;
 using app::Screen;
 
-using page_chrome::Navigation;
+using pages::frame::Navigation;
 
 using testing_support::HeadlessUi;
 using ui::Role;

@@ -1,30 +1,26 @@
 # The steps a player takes on the account pages of the real window, shared
 # by the window tests that walk through them. Source after lib.sh.
 
-LOCATOR="$BINARY_DIR/tests/account_screens/account_widget_locator"
+LOCATOR="$BINARY_DIR/tests/pages/account/account_widget_locator"
 [ -x "$LOCATOR" ] || fail "the widget locator is not built: $LOCATOR"
 
 # start_account_server: the reference server on the program's built-in
 # endpoint (127.0.0.1:6678, development certificate), logging to
 # $E2E_TMP/server.log; stopped when the test ends.
+source "$SOURCE_DIR/scripts/dev_account_server.sh"
 start_account_server() {
     local server="$BINARY_DIR/server/zelquin-account-server"
     [ -x "$server" ] || fail "the account server is not built: $server"
     # The program always talks to port 6678, so the test needs that port free.
-    if ss -Hltn 'sport = :6678' | grep -q .; then
+    if dev_port_in_use; then
         fail "port 6678 is in use, and the program can reach no other: $(ss -Hltnp 'sport = :6678')"
     fi
-    "$server" --listen 127.0.0.1:6678 --db "$E2E_TMP/accounts.db" \
-        --cert "$SOURCE_DIR/assets/account_server_cert.der" \
-        --key "$SOURCE_DIR/assets/dev_server_key.pem" --hash-cost min 2>"$E2E_TMP/server.log" &
-    SERVER_PID=$!
+    local started=0
+    start_dev_account_server "$server" "$SOURCE_DIR" "$E2E_TMP/accounts.db" "$E2E_TMP/server.log" \
+        --hash-cost min 2>"$E2E_TMP/server_start.err" || started=$?
+    SERVER_PID=$DEV_SERVER_PID
     E2E_CLEANUP+=("kill $SERVER_PID 2>/dev/null")
-    for _ in $(seq 100); do
-        grep -q "listening on" "$E2E_TMP/server.log" && return 0
-        kill -0 "$SERVER_PID" 2>/dev/null || fail "the account server ended: $(cat "$E2E_TMP/server.log")"
-        sleep 0.1
-    done
-    fail "the account server does not listen"
+    [ "$started" -eq 0 ] || fail "$(cat "$E2E_TMP/server_start.err"): $(cat "$E2E_TMP/server.log")"
 }
 
 GREEN="0,183,74"

@@ -11,7 +11,7 @@
 
 #include "app/launcher_app.hpp"
 #include "entry/sdl_input.hpp"
-#include "launcher/launcher_grid.hpp"
+#include "pages/home/launcher_grid.hpp"
 #include "support/headless_ui.hpp"
 #include "ui/focus.hpp"
 
@@ -20,16 +20,16 @@ using entry::InputQueue;
 using entry::KeyModifiers;
 using entry::queue_sdl_input;
 
-using launcher::ExternalActions;
-using launcher::show_launcher_grid;
-using launcher::TileTextures;
+using pages::home::ExternalActions;
+using pages::home::show_launcher_grid;
+using pages::home::TileTextures;
 
 using app::LauncherApp;
 using app::Screen;
 
-using page_chrome::Navigation;
+using pages::frame::Navigation;
 
-using account_screens::CreateAccountForm;
+using pages::account::CreateAccountForm;
 
 using testing_support::HeadlessUi;
 using ui::Role;

@@ -25,13 +25,13 @@
 #include <thread>
 #include <vector>
 
-#include "launcher/tile_actions.hpp"
+#include "pages/home/tile_actions.hpp"
 #include "platform/detached_process.hpp"
 #include "platform/launcher_folder.hpp"
 #include "platform/wide_text_windows.hpp"
 
-using launcher::launch_program;
-using launcher::SYNC_TOOL_FILE;
+using pages::home::launch_program;
+using pages::home::SYNC_TOOL_FILE;
 
 using platform::launcher_folder;
 using platform::start_detached_process;

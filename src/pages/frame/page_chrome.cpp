@@ -1,0 +1,52 @@
+#include "pages/frame/page_chrome.hpp"
+
+#include "ui/colours.hpp"
+#include "ui/widgets.hpp"
+
+namespace pages::frame {
+
+ui::FrameStyle page_card_style(ImVec2 min_content) {
+    const ImGuiStyle& theme = ImGui::GetStyle();
+    ui::FrameStyle style;
+    style.inner = ui::Margins::all(24.f);
+    style.fill = ui::rgba(255, 255, 255, 235);
+    // Corner radius and outline come from the theme's non-interactive look.
+    style.corner_radius = theme.WindowRounding;
+    style.outline = ImGui::GetColorU32(ImGuiCol_Border);
+    style.outline_width = 1.f;
+    style.shadow = ui::Shadow{{0.f, 12.f}, 24.f, ui::rgba(0, 0, 0, 32)};
+    style.min_content = min_content;
+    return style;
+}
+
+void header_label(const char* text, float size, ImU32 colour) {
+    ui::LabelStyle style;
+    style.size = size;
+    style.colour = colour;
+    style.selectable = false;
+    style.centred = true;
+    ui::label(text, style);
+}
+
+void show_page_title(const PageTitle& title) {
+    header_label(title.title, 48.f, ui::STRONG_TEXT);
+    ui::vertical_space(6.f);
+    header_label(title.subtitle, 18.f, ui::rgb(90, 90, 90));
+}
+
+ui::FrameStyle account_page_frame_style() {
+    ui::FrameStyle style;
+    style.inner = ui::Margins::symmetric(24.f, 20.f);
+    style.fill = ui::PANEL_FILL;
+    style.outline = ui::PANEL_OUTLINE;
+    style.corner_radius = 14.f;
+    return style;
+}
+
+void back_button(Navigation& navigation) {
+    ui::ButtonStyle style;
+    style.min_size = {120.f, 36.f};
+    if (ui::button("\xE2\x97\x80 Back", style)) navigation.go_to(PageId::Launcher);
+}
+
+}  // namespace pages::frame
