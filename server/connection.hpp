@@ -9,6 +9,7 @@
 #include "server/account_service.hpp"
 #include "server/address_penalties.hpp"
 #include "server/connection_queue.hpp"
+#include "server/front/server_metrics.hpp"
 #include "server/tls_identity.hpp"
 
 namespace server {
@@ -29,6 +30,7 @@ struct ConnectionSettings {
     AccountService* service = nullptr;
     // Told of each address that the throttle refuses.
     AddressPenalties* penalties = nullptr;
+    front::ServerMetrics* metrics = nullptr;  // told of each request's end
     // From the moment a worker takes the connection to the whole request
     // read: the handshake and the request must come within it, however long
     // the connection waited in the queue before.

@@ -10,6 +10,7 @@
 
 #include "net/unique_socket.hpp"
 #include "server/address_limit.hpp"
+#include "server/front/server_metrics.hpp"
 
 namespace server {
 
@@ -17,6 +18,7 @@ struct AcceptedConnection {
     net::UniqueSocket socket;  // non-blocking
     std::string peer;
     AddressSlot address_slot;  // counts the connection against its address until it closes
+    front::ServerMetrics::OpenConnection open;  // counts it among the open ones until it closes
 };
 
 class ConnectionQueue {

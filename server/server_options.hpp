@@ -1,11 +1,15 @@
 #pragma once
 // The account server's command line (parsed with CLI11).
 #include <chrono>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "net/socket_address.hpp"
+#include "server/front/trusted_proxies.hpp"
 #include "server/password_hasher.hpp"
 #include "server/throttle.hpp"
 
@@ -30,6 +34,11 @@ struct ServerOptions {
     // address already holds the most connections. Zero: no waits.
     std::chrono::milliseconds penalty_wait{1'000};
     ThrottleLimits throttle;
+    // Fronts whose connections start with a PROXY protocol header naming the
+    // client; that client then counts for the limits and the log.
+    std::vector<front::AddressRange> trusted_proxies;
+    // Where /metrics is served over plain HTTP; nothing: not at all.
+    std::optional<net::SocketAddress> metrics_listen;
 };
 
 struct CommandLine {
@@ -44,5 +53,7 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments);
 std::string usage_text();
 // One line: the program's version and those of the libraries it runs on.
 std::string version_text();
+// The same facts as name and value: version, openssl, sqlite, libsodium.
+std::vector<std::pair<std::string, std::string>> build_facts();
 
 }  // namespace server

@@ -4,14 +4,15 @@
 
 namespace server::front {
 
-bool AwaitingHeaders::try_add(net::UniqueSocket& socket, std::string peer, Clock::time_point now) {
+bool AwaitingHeaders::try_add(AcceptedConnection& connection, Clock::time_point now) {
     if (waiting_.size() >= capacity_) return false;
-    waiting_.push_back({std::move(socket), std::move(peer), {}, now + timeout_});
+    waiting_.push_back({std::move(connection), {}, now + timeout_});
     return true;
 }
 
 void AwaitingHeaders::add_poll_entries(std::vector<pollfd>& entries) const {
-    for (const Waiting& waiting : waiting_) entries.push_back({waiting.socket.get(), POLLIN, 0});
+    for (const Waiting& waiting : waiting_)
+        entries.push_back({waiting.connection.socket.get(), POLLIN, 0});
 }
 
 std::vector<AwaitingHeaders::Finished> AwaitingHeaders::advance(std::span<const pollfd> entries,
@@ -19,21 +20,22 @@ std::vector<AwaitingHeaders::Finished> AwaitingHeaders::advance(std::span<const 
     std::vector<Finished> finished;
     for (std::size_t i = 0; i < waiting_.size(); ++i) {
         Waiting& waiting = waiting_[i];
-        const bool readable =
-            i < entries.size() && entries[i].fd == waiting.socket.get() && entries[i].revents != 0;
+        const bool readable = i < entries.size() &&
+                              entries[i].fd == waiting.connection.socket.get() &&
+                              entries[i].revents != 0;
         ProxyHeader::Status status = ProxyHeader::Status::NeedMore;
-        std::string peer = waiting.peer;
         if (readable) {
-            const ProxyHeader header = read_proxy_header(waiting.socket.get(), waiting.bytes);
+            const ProxyHeader header =
+                read_proxy_header(waiting.connection.socket.get(), waiting.bytes);
             status = header.status;
-            if (header.source) peer = net::format_socket_address(*header.source);
+            if (header.source) waiting.connection.peer = net::format_socket_address(*header.source);
         }
         if (status == ProxyHeader::Status::NeedMore && waiting.deadline > now) continue;
-        finished.push_back(
-            {std::move(waiting.socket), std::move(peer), status == ProxyHeader::Status::Parsed});
+        finished.push_back({std::move(waiting.connection), status == ProxyHeader::Status::Parsed});
     }
     // The ones finished gave their sockets away.
-    std::erase_if(waiting_, [](const Waiting& waiting) { return !waiting.socket.valid(); });
+    std::erase_if(waiting_,
+                  [](const Waiting& waiting) { return !waiting.connection.socket.valid(); });
     return finished;
 }
 

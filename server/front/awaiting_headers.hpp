@@ -14,28 +14,29 @@
 #include <string>
 #include <vector>
 
-#include "net/unique_socket.hpp"
+#include "server/connection_queue.hpp"
 
 namespace server::front {
+
+using server::AcceptedConnection;
 
 class AwaitingHeaders {
   public:
     using Clock = std::chrono::steady_clock;
 
     struct Finished {
-        net::UniqueSocket socket;
-        // Valid: the client the header names ("address:port"), or the
-        // front's own address when it names none (a health check).
-        // Otherwise: the front's address, for the log.
-        std::string peer;
+        // With a valid header, its peer is the client the header names
+        // ("address:port"), or still the front's own address when it names
+        // none (a health check). Otherwise the front's address, for the log.
+        AcceptedConnection connection;
         bool valid = false;
     };
 
     AwaitingHeaders(std::size_t capacity, std::chrono::milliseconds timeout)
         : capacity_(capacity), timeout_(timeout) {}
 
-    // False, leaving `socket` with the caller, when full.
-    bool try_add(net::UniqueSocket& socket, std::string peer, Clock::time_point now);
+    // False, leaving `connection` with the caller, when full.
+    bool try_add(AcceptedConnection& connection, Clock::time_point now);
     // One entry per connection, to wait for what it sends next.
     void add_poll_entries(std::vector<pollfd>& entries) const;
     // Reads from the connections that `entries` show ready (the entries
@@ -47,8 +48,7 @@ class AwaitingHeaders {
 
   private:
     struct Waiting {
-        net::UniqueSocket socket;
-        std::string peer;
+        AcceptedConnection connection;
         std::vector<unsigned char> bytes;  // the header so far
         Clock::time_point deadline;
     };

@@ -17,15 +17,16 @@ using server::front::AwaitingHeaders;
 using namespace std::chrono_literals;
 
 struct Pair {
-    net::UniqueSocket server_side;  // non-blocking, as accepted
+    server::AcceptedConnection accepted;  // non-blocking, as the accept loop has it
     net::UniqueSocket client_side;
 };
 
-Pair make_pair() {
+// A connection that the accept loop took from the front at `peer`.
+Pair make_pair(const std::string& peer) {
     int fds[2];
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     EXPECT_EQ(fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
-    return {net::UniqueSocket(fds[0]), net::UniqueSocket(fds[1])};
+    return {{net::UniqueSocket(fds[0]), peer, {}, {}}, net::UniqueSocket(fds[1])};
 }
 
 void send_text(const net::UniqueSocket& socket, const std::string& text) {
@@ -40,8 +41,8 @@ std::map<std::string, bool> round(AwaitingHeaders& awaiting,
     ::poll(entries.data(), entries.size(), 0);
     std::map<std::string, bool> finished;
     for (auto& done : awaiting.advance(entries, now)) {
-        EXPECT_TRUE(done.socket.valid());
-        finished[done.peer] = done.valid;
+        EXPECT_TRUE(done.connection.socket.valid());
+        finished[done.connection.peer] = done.valid;
     }
     return finished;
 }
@@ -49,13 +50,14 @@ std::map<std::string, bool> round(AwaitingHeaders& awaiting,
 TEST(AwaitingHeaders, LetsEachGoWhenItsHeaderIsDecidedOrItsTimeIsUp) {
     const auto start = AwaitingHeaders::Clock::now();
     AwaitingHeaders awaiting(8, 1000ms);
-    Pair whole = make_pair(), slow = make_pair(), garbage = make_pair(), silent = make_pair(),
-         health = make_pair();
-    ASSERT_TRUE(awaiting.try_add(whole.server_side, "127.0.0.1:1001", start));
-    ASSERT_TRUE(awaiting.try_add(slow.server_side, "127.0.0.1:1002", start));
-    ASSERT_TRUE(awaiting.try_add(garbage.server_side, "127.0.0.1:1003", start));
-    ASSERT_TRUE(awaiting.try_add(silent.server_side, "127.0.0.1:1004", start));
-    ASSERT_TRUE(awaiting.try_add(health.server_side, "127.0.0.1:1005", start + 500ms));
+    Pair whole = make_pair("127.0.0.1:1001"), slow = make_pair("127.0.0.1:1002"),
+         garbage = make_pair("127.0.0.1:1003"), silent = make_pair("127.0.0.1:1004"),
+         health = make_pair("127.0.0.1:1005");
+    ASSERT_TRUE(awaiting.try_add(whole.accepted, start));
+    ASSERT_TRUE(awaiting.try_add(slow.accepted, start));
+    ASSERT_TRUE(awaiting.try_add(garbage.accepted, start));
+    ASSERT_TRUE(awaiting.try_add(silent.accepted, start));
+    ASSERT_TRUE(awaiting.try_add(health.accepted, start + 500ms));
     EXPECT_EQ(awaiting.next_deadline(), start + 1000ms);
 
     send_text(whole.client_side, "PROXY TCP4 127.0.0.2 127.0.0.1 40000 6678\r\n\x16\x03");
@@ -82,18 +84,18 @@ TEST(AwaitingHeaders, LetsEachGoWhenItsHeaderIsDecidedOrItsTimeIsUp) {
 TEST(AwaitingHeaders, HoldsNoMoreThanItsCapacity) {
     const auto now = AwaitingHeaders::Clock::now();
     AwaitingHeaders awaiting(2, 1000ms);
-    Pair a = make_pair(), b = make_pair(), c = make_pair();
-    EXPECT_TRUE(awaiting.try_add(a.server_side, "a", now));
-    EXPECT_TRUE(awaiting.try_add(b.server_side, "b", now));
-    EXPECT_FALSE(awaiting.try_add(c.server_side, "c", now));
-    EXPECT_TRUE(c.server_side.valid());  // still the caller's to close
+    Pair a = make_pair("a"), b = make_pair("b"), c = make_pair("c");
+    EXPECT_TRUE(awaiting.try_add(a.accepted, now));
+    EXPECT_TRUE(awaiting.try_add(b.accepted, now));
+    EXPECT_FALSE(awaiting.try_add(c.accepted, now));
+    EXPECT_TRUE(c.accepted.socket.valid());  // still the caller's to close
 }
 
 TEST(AwaitingHeaders, AFrontThatClosesBeforeItsHeaderIsRefused) {
     const auto now = AwaitingHeaders::Clock::now();
     AwaitingHeaders awaiting(2, 1000ms);
-    Pair gone = make_pair();
-    ASSERT_TRUE(awaiting.try_add(gone.server_side, "127.0.0.1:9", now));
+    Pair gone = make_pair("127.0.0.1:9");
+    ASSERT_TRUE(awaiting.try_add(gone.accepted, now));
     gone.client_side.reset();
     EXPECT_EQ(round(awaiting, now), (std::map<std::string, bool>{{"127.0.0.1:9", false}}));
 }
