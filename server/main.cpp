@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "server/account_server.hpp"
-#include "server/request_log.hpp"
+#include "server/front/account_server.hpp"
+#include "server/log/request_log.hpp"
 #include "server/server_options.hpp"
 
 int main(int argc, char** argv) {
@@ -26,6 +26,6 @@ int main(int argc, char** argv) {
         case server::CommandLine::Action::Run:
             break;
     }
-    server::init_server_log();
-    return server::run_account_server(command_line.options);
+    server::log::init_server_log();
+    return server::front::run_account_server(command_line.options, server::build_facts());
 }

@@ -11,6 +11,10 @@
 
 namespace server {
 
+using service::HashCost;
+using service::parse_hash_cost;
+using service::ThrottleLimits;
+
 namespace {
 
 std::string in_quotes(const std::string& value) {

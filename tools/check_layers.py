@@ -44,8 +44,9 @@ class Layers:
     def module_of(self, relative: str):
         """The deepest module that holds the file (or names it), or None."""
         best = None
+        unit = relative.rsplit(".", 1)[0]
         for module in self.modules:
-            if relative == module or relative.startswith(module + "/"):
+            if module in (relative, unit) or relative.startswith(module + "/"):
                 if best is None or len(module) > len(best):
                     best = module
         return best

@@ -14,11 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "server/connection_queue.hpp"
+#include "server/front/connection_queue.hpp"
 
 namespace server::front {
-
-using server::AcceptedConnection;
 
 class AwaitingHeaders {
   public:

@@ -50,13 +50,13 @@ TEST(CommandLine, DefaultsNeedOnlyTheIdentity) {
     const auto result = parse({"--cert", "c.der", "--key", "k.pem"});
     ASSERT_EQ(result.action, CommandLine::Action::Run) << result.error;
     EXPECT_EQ(net::format_socket_address(result.options.listen_address), "127.0.0.1:6678");
-    EXPECT_EQ(result.options.hash_cost, HashCost::Interactive);
+    EXPECT_EQ(result.options.hash_cost, service::HashCost::Interactive);
     EXPECT_EQ(result.options.request_timeout, std::chrono::milliseconds(3'000));
     EXPECT_EQ(result.options.reply_timeout, std::chrono::milliseconds(10'000));
     EXPECT_EQ(result.options.penalty_wait, std::chrono::milliseconds(1'000));
     EXPECT_EQ(result.options.cert_path, "c.der");
     EXPECT_EQ(result.options.key_path, "k.pem");
-    const ThrottleLimits& throttle = result.options.throttle;
+    const service::ThrottleLimits& throttle = result.options.throttle;
     EXPECT_EQ(throttle.requests_per_address_per_minute, 30u);
     EXPECT_EQ(throttle.failures_before_lock, 5u);
     EXPECT_EQ(throttle.failure_window, std::chrono::minutes(15));
@@ -70,7 +70,7 @@ TEST(CommandLine, TakesTheThrottlingLimits) {
                "--lock-after-failures=3", "--failure-window-s", "60", "--first-lock-s", "2",
                "--longest-lock-s=3600", "--penalty-ms", "0"});
     ASSERT_EQ(result.action, CommandLine::Action::Run) << result.error;
-    const ThrottleLimits& throttle = result.options.throttle;
+    const service::ThrottleLimits& throttle = result.options.throttle;
     EXPECT_EQ(throttle.requests_per_address_per_minute, 0u);
     EXPECT_EQ(throttle.failures_before_lock, 3u);
     EXPECT_EQ(throttle.failure_window, std::chrono::seconds(60));
@@ -90,7 +90,7 @@ TEST(CommandLine, TakesEveryOptionInBothSpellings) {
     ASSERT_EQ(result.action, CommandLine::Action::Run) << result.error;
     EXPECT_EQ(net::format_socket_address(result.options.listen_address), "[::1]:0");
     EXPECT_EQ(result.options.db_path, "x.db");
-    EXPECT_EQ(result.options.hash_cost, HashCost::Min);
+    EXPECT_EQ(result.options.hash_cost, service::HashCost::Min);
     EXPECT_EQ(result.options.reply_timeout, std::chrono::milliseconds(250));
     EXPECT_EQ(result.options.request_timeout, std::chrono::milliseconds(750));
     EXPECT_EQ(result.options.workers, 3u);

@@ -17,13 +17,13 @@ cases=(
     "src/pages/home/a.cpp|pages/home/tile_texture.hpp|ok"
     "src/ui/gl/a.cpp|ui/texture.hpp|ok"
     "src/account_client/a.cpp|net/sockets.hpp|ok"
-    "server/a.cpp|protocol/protocol.hpp|ok"
+    "server/main.cpp|protocol/protocol.hpp|ok"
     "src/main.cpp|entry/launcher_window.hpp|ok"
     "src/pages/home/a.cpp|pages/account/account_menu.hpp|its own layer"
     "src/pages/frame/a.cpp|pages/home/launcher_grid.hpp|higher layer"
     "src/ui/a.cpp|app/screen.hpp|higher layer"
     "src/net/a.cpp|server/throttle.hpp|not in the launcher stack"
-    "server/a.cpp|ui/widgets.hpp|not in the server stack"
+    "server/main.cpp|ui/widgets.hpp|not in the server stack"
     "src/app/a.cpp|nowhere/x.hpp|not in the launcher stack"
 )
 for entry in "${cases[@]}"; do

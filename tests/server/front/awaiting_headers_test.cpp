@@ -17,7 +17,7 @@ using server::front::AwaitingHeaders;
 using namespace std::chrono_literals;
 
 struct Pair {
-    server::AcceptedConnection accepted;  // non-blocking, as the accept loop has it
+    server::front::AcceptedConnection accepted;  // non-blocking, as the accept loop has it
     net::UniqueSocket client_side;
 };
 

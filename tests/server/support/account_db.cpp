@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "server/account_store.hpp"
+#include "server/store/open_store.hpp"
 #include "support/postgres_cluster.hpp"
 
 namespace server {
@@ -44,7 +44,7 @@ std::optional<std::map<std::string, std::string>> read_accounts(const std::files
 }
 
 std::optional<std::map<std::string, std::string>> read_accounts_at(const std::string& location) {
-    if (!is_postgresql_location(location)) return read_accounts(location);
+    if (!store::is_postgresql_location(location)) return read_accounts(location);
     const auto rows = pg_query(location, "SELECT username, password_hash FROM accounts");
     if (!rows) return std::nullopt;
     std::map<std::string, std::string> accounts;
@@ -70,7 +70,7 @@ std::string journal_mode(const std::filesystem::path& db) {
 
 std::optional<long> count_attempt_rows(const std::string& location) {
     constexpr const char* sql = "SELECT count(*) FROM throttle_attempts";
-    if (is_postgresql_location(location)) {
+    if (store::is_postgresql_location(location)) {
         const auto rows = pg_query(location, sql);
         if (!rows || rows->size() != 1) return std::nullopt;
         return std::stol(rows->at(0).at(0));
@@ -88,7 +88,7 @@ std::optional<long> count_attempt_rows(const std::string& location) {
 
 bool age_attempts(const std::string& location, long ms) {
     const std::string sql = "UPDATE throttle_attempts SET at_ms = at_ms - " + std::to_string(ms);
-    if (is_postgresql_location(location)) return pg_query(location, sql).has_value();
+    if (store::is_postgresql_location(location)) return pg_query(location, sql).has_value();
     Db connection(location, SQLITE_OPEN_READWRITE);
     return connection.handle &&
            sqlite3_exec(connection.handle, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;

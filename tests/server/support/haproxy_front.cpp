@@ -57,7 +57,7 @@ std::unique_ptr<HaproxyFront> HaproxyFront::start(const std::vector<std::uint16_
         front->port_ = free_loopback_port();
         const std::string config = haproxy_test_config(shipped, front->port_, server_ports);
         if (config.empty()) {
-            log = "server/haproxy.cfg no longer has the lines that the test adapts";
+            log = "server/deploy/haproxy.cfg no longer has the lines that the test adapts";
             return nullptr;
         }
         std::ofstream(folder + "/haproxy.cfg") << config;

@@ -1,5 +1,5 @@
 #pragma once
-// HAProxy run from the configuration that ships in server/haproxy.cfg, with
+// HAProxy run from the configuration that ships in server/deploy/haproxy.cfg, with
 // only what a test must change: loopback ports for the front and the
 // servers, a short health-check interval, and no switch to the haproxy
 // user (that needs root).
