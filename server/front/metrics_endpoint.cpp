@@ -37,6 +37,12 @@ std::unique_ptr<MetricsEndpoint> MetricsEndpoint::start(const net::SocketAddress
     std::unique_ptr<MetricsEndpoint> endpoint(new MetricsEndpoint());
     httplib::Server& http = *endpoint->http_;
     http.new_task_queue = [] { return new httplib::ThreadPool(HTTP_THREADS); };
+    // The library's default adds SO_REUSEPORT, with which a second server
+    // given the same address would share the port instead of failing.
+    http.set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     http.set_read_timeout(std::chrono::seconds(5));
     http.set_write_timeout(std::chrono::seconds(5));
     http.Get("/metrics", [&registry](const httplib::Request&, httplib::Response& response) {

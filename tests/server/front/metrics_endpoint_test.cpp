@@ -47,6 +47,17 @@ TEST(MetricsEndpoint, ServesTheCurrentExpositionAtMetricsOnly) {
 }
 
 TEST(MetricsEndpoint, SaysWhyWhenItsPortIsTaken) {
+    MetricsRegistry registry;
+    std::string error;
+    // Taken by another endpoint (a second server given the same address)...
+    const auto first = MetricsEndpoint::start(loopback(0), registry, error);
+    ASSERT_TRUE(first) << error;
+    EXPECT_FALSE(MetricsEndpoint::start(loopback(first->port()), registry, error));
+    EXPECT_NE(error.find("cannot listen for metrics on 127.0.0.1:" + std::to_string(first->port())),
+              std::string::npos)
+        << error;
+
+    // ...or by any other listener.
     const int taken = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(taken, 0);
     sockaddr_in address{};
@@ -57,9 +68,6 @@ TEST(MetricsEndpoint, SaysWhyWhenItsPortIsTaken) {
     socklen_t length = sizeof address;
     ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
     const std::uint16_t port = ntohs(address.sin_port);
-
-    MetricsRegistry registry;
-    std::string error;
     EXPECT_FALSE(MetricsEndpoint::start(loopback(port), registry, error));
     EXPECT_NE(error.find("cannot listen for metrics on 127.0.0.1:" + std::to_string(port)),
               std::string::npos)
