@@ -174,12 +174,17 @@ TEST(MetricsScrape, AMetricsAddressInUseStopsTheStart) {
     ASSERT_TRUE(first.process().wait_for_log("metrics on "));
     const std::uint16_t taken = metrics_port(first.process().log());
     ASSERT_NE(taken, 0);
-    RunningServer second({"--metrics-listen", "127.0.0.1:" + std::to_string(taken)});
-    EXPECT_FALSE(second.started());
-    EXPECT_NE(
-        second.start_log().find("cannot listen for metrics on 127.0.0.1:" + std::to_string(taken)),
-        std::string::npos)
-        << second.start_log();
+    testing_support::TempDir dir;
+    const IdentityFiles identity = make_identity_files(dir.path());
+    const auto run = run_server_to_end({"--listen", "127.0.0.1:0", "--db", dir.path() / "a.db",
+                                        "--cert", identity.cert_der, "--key", identity.key_pem,
+                                        "--metrics-listen", "127.0.0.1:" + std::to_string(taken)});
+    ASSERT_TRUE(run) << "the server did not end";
+    EXPECT_EQ(run->exit_status, 1);
+    EXPECT_NE(run->output.find("cannot listen for metrics on 127.0.0.1:" + std::to_string(taken)),
+              std::string::npos)
+        << run->output;
+    EXPECT_EQ(first.process().stop(), 0);
 }
 
 }  // namespace
