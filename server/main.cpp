@@ -55,5 +55,5 @@ int main(int argc, char** argv) {
             break;
     }
     server::log::init_server_log();
-    return server::front::run_account_server(command_line.options);
+    return server::front::run_account_server(command_line.options, server::build_facts());
 }

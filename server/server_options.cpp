@@ -39,6 +39,8 @@ struct Parser {
     unsigned long reply_timeout_ms = 10'000;
     unsigned long penalty_ms = 1'000;
     LockOptions lock_options;
+    std::vector<std::string> trusted_proxies;
+    std::string metrics_listen;
 
     explicit Parser(ServerOptions& options) : listen(options.listen_text) {
         app.set_version_flag("--version", version_text(), "show the version and exit");
@@ -108,8 +110,8 @@ struct Parser {
         app.add_option("--max-connections-per-address", options.max_connections_per_address,
                        "connections one client address may hold open at once\n"
                        "(default 8); beyond that, its new connections are\n"
-                       "closed after the penalty wait. Raise it behind a proxy,\n"
-                       "where every player comes from the proxy's address")
+                       "closed after the penalty wait. Behind a front, the\n"
+                       "address is the client's (see --trusted-proxy)")
             ->type_name("N")
             ->check(number_from(1, 65536));
         app.add_option("--penalty-ms", penalty_ms,
@@ -120,13 +122,43 @@ struct Parser {
             ->type_name("N")
             ->check(number_from(0, 60'000));
         add_throttle_options(options.throttle);
+        add_operations_options();
+    }
+
+    void add_operations_options() {
+        app.add_option("--trusted-proxy", trusted_proxies,
+                       "a TCP front (HAProxy with send-proxy-v2) at ADDRESS,\n"
+                       "or in the network ADDRESS/PREFIX; repeatable. Its\n"
+                       "connections must start with a PROXY protocol header\n"
+                       "(v2, or v1 text) within the request time; the client\n"
+                       "it names counts for the limits and the log. Others'\n"
+                       "headers are not believed")
+            ->type_name("ADDR[/PREFIX]")
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+            ->check(CLI::Validator(
+                [](std::string& value) -> std::string {
+                    if (front::AddressRange::parse(value)) return {};
+                    return "wants a numeric IPv4 or IPv6 address with an optional /PREFIX, not " +
+                           in_quotes(value);
+                },
+                ""));
+        app.add_option("--metrics-listen", metrics_listen,
+                       "serve Prometheus metrics at http://ADDR:PORT/metrics\n"
+                       "(plain HTTP; off by default; e.g. 127.0.0.1:9678)")
+            ->type_name("ADDR:PORT")
+            ->check(CLI::Validator(
+                [](std::string& value) -> std::string {
+                    if (net::parse_socket_address(value)) return {};
+                    return "wants ADDRESS:PORT with a numeric address, not " + in_quotes(value);
+                },
+                ""));
     }
 
     void add_throttle_options(ThrottleLimits& limits) {
         app.add_option("--requests-per-address", limits.requests_per_address_per_minute,
                        "requests one client address may make a minute\n"
                        "(default 30; 0: no limit); beyond that it is told\n"
-                       "\"Too many attempts\". Raise it or set 0 behind a proxy")
+                       "\"Too many attempts\"")
             ->type_name("N")
             ->check(number_from(0, 1'000'000));
         lock_options.add(app, limits);
@@ -165,6 +197,10 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     result.options.reply_timeout = std::chrono::milliseconds(parser.reply_timeout_ms);
     result.options.penalty_wait = std::chrono::milliseconds(parser.penalty_ms);
     parser.lock_options.apply(result.options.throttle);
+    for (const std::string& range : parser.trusted_proxies)
+        result.options.trusted_proxies.push_back(*front::AddressRange::parse(range));
+    if (!parser.metrics_listen.empty())
+        result.options.metrics_listen = net::parse_socket_address(parser.metrics_listen);
     result.action = CommandLine::Action::Run;
     return result;
 }
@@ -180,6 +216,13 @@ std::string version_text() {
     return std::string("zelquin-account-server ") + ZELQUIN_SERVER_VERSION + " (" +
            OpenSSL_version(OPENSSL_VERSION) + ", SQLite " + sqlite3_libversion() + ", libsodium " +
            sodium_version_string() + ")";
+}
+
+std::vector<std::pair<std::string, std::string>> build_facts() {
+    return {{"version", ZELQUIN_SERVER_VERSION},
+            {"openssl", OpenSSL_version(OPENSSL_VERSION_STRING)},
+            {"sqlite", sqlite3_libversion()},
+            {"libsodium", sodium_version_string()}};
 }
 
 }  // namespace server

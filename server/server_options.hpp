@@ -3,6 +3,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "server/front/account_server.hpp"
 
@@ -23,5 +25,7 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments);
 std::string usage_text();
 // One line: the program's version and those of the libraries it runs on.
 std::string version_text();
+// The same facts as names and values: version, openssl, sqlite, libsodium.
+std::vector<std::pair<std::string, std::string>> build_facts();
 
 }  // namespace server

@@ -19,11 +19,16 @@
 #include "net/unique_socket.hpp"
 #include "server/front/address_limit.hpp"
 #include "server/front/address_penalties.hpp"
+#include "server/front/awaiting_headers.hpp"
 #include "server/front/connection.hpp"
 #include "server/front/connection_queue.hpp"
+#include "server/front/metrics.hpp"
+#include "server/front/metrics_endpoint.hpp"
 #include "server/front/parked_connections.hpp"
+#include "server/front/server_metrics.hpp"
 #include "server/front/tls_identity.hpp"
 #include "server/front/tls_server_context.hpp"
+#include "server/front/trusted_proxies.hpp"
 #include "server/log/request_log.hpp"
 #include "server/service/account_service.hpp"
 #include "server/service/password_hasher.hpp"
@@ -37,6 +42,9 @@ namespace {
 // Descriptors the parking place may hold, well inside the usual limit of
 // 1024 open files, with room for the workers, the queue and the database.
 constexpr std::size_t MAX_PARKED_CONNECTIONS = 256;
+// Connections from trusted fronts whose header has not all arrived. A front
+// sends its header with the connection's first bytes, so few ever wait.
+constexpr std::size_t MAX_AWAITING_HEADERS = 256;
 
 std::string system_error(const std::string& what) {
     return what + ": " + std::strerror(errno);
@@ -88,25 +96,37 @@ struct Admission {
     AddressLimit& address_limit;
     AddressPenalties& penalties;
     ParkedConnections& parked;
+    AwaitingHeaders& awaiting_headers;
+    const TrustedProxies& trusted_proxies;
+    ServerMetrics& metrics;
     bool parking = true;  // false: no waits, connections are queued or closed at once
 };
 
-void enqueue(AcceptedConnection& connection, ConnectionQueue& queue) {
-    if (!queue.try_push(connection)) log::log_request("unknown", "busy", connection.peer);
+// A connection refused before any worker took it: logged and counted.
+void refused(std::string_view outcome, const AcceptedConnection& connection, Admission& admission) {
+    log::log_request("unknown", outcome, connection.peer);
+    admission.metrics.request("unknown", outcome);
+}
+
+void enqueue(AcceptedConnection& connection, Admission& admission) {
+    if (!admission.queue.try_push(connection)) refused("busy", connection, admission);
 }
 
 // Closes the connection at once when the parking place is full.
 void park(AcceptedConnection& connection, ParkedConnections::Then then, Admission& admission) {
     if (!admission.parked.try_park(connection, then, ParkedConnections::Clock::now()) &&
         then == ParkedConnections::Then::Serve)
-        log::log_request("unknown", "busy", connection.peer);
+        refused("busy", connection, admission);
 }
 
+// Takes the connection's place among its client address's connections, then
+// queues it, parks it or closes it. Behind a trusted front this happens
+// once the header has named the client.
 void admit(AcceptedConnection connection, Admission& admission) {
     const std::string address(peer_address(connection.peer));
     connection.address_slot = admission.address_limit.try_take(address);
     if (!connection.address_slot.held()) {
-        log::log_request("unknown", "too-many-connections", connection.peer);
+        refused("too-many-connections", connection, admission);
         if (admission.parking) park(connection, ParkedConnections::Then::Close, admission);
         return;
     }
@@ -115,14 +135,25 @@ void admit(AcceptedConnection connection, Admission& admission) {
         park(connection, ParkedConnections::Then::Serve, admission);
         return;
     }
-    enqueue(connection, admission.queue);
+    enqueue(connection, admission);
 }
 
 // Queues or closes the parked connections whose wait is over.
 void release_due(Admission& admission) {
     for (auto& parked : admission.parked.take_due(ParkedConnections::Clock::now()))
-        if (parked.then == ParkedConnections::Then::Serve)
-            enqueue(parked.connection, admission.queue);
+        if (parked.then == ParkedConnections::Then::Serve) enqueue(parked.connection, admission);
+}
+
+// Admits the connections whose PROXY header has come, as from the client it
+// names; closes those whose front sent none in time or something else.
+void admit_with_headers(std::span<const pollfd> entries, Admission& admission) {
+    for (auto& done : admission.awaiting_headers.advance(entries, AwaitingHeaders::Clock::now())) {
+        if (done.valid) {
+            admit(std::move(done.connection), admission);
+        } else {
+            refused("bad-proxy-header", done.connection, admission);
+        }
+    }
 }
 
 // Accepts the pending connections, a batch at a time so that a flood of
@@ -141,27 +172,42 @@ bool accept_pending(int listener, Admission& admission) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return true;  // EAGAIN: nothing more to accept
         }
-        admit(AcceptedConnection{std::move(socket), net::format_socket_address(peer), {}},
-              admission);
+        AcceptedConnection connection{std::move(socket),
+                                      net::format_socket_address(peer),
+                                      {},
+                                      admission.metrics.open_connection()};
+        if (!admission.trusted_proxies.trusts(peer)) {
+            admit(std::move(connection), admission);
+        } else if (!admission.awaiting_headers.try_add(connection, AwaitingHeaders::Clock::now())) {
+            refused("busy", connection, admission);
+        }
     }
     return true;  // the rest after a look at the stop signals
 }
 
-// Milliseconds until the next parked connection is due (at least 1, so
-// that a wait never spins); -1 for none.
-int until_next_due(const ParkedConnections& parked) {
-    const auto due = parked.next_due();
-    if (!due) return -1;
+// Milliseconds until the next parked connection is due or the next awaited
+// header is late (at least 1, so that a wait never spins); -1 for neither.
+int until_next_due(const Admission& admission) {
+    const auto parked = admission.parked.next_due();
+    const auto header = admission.awaiting_headers.next_deadline();
+    if (!parked && !header) return -1;
+    const auto due = parked && header ? std::min(*parked, *header) : parked ? *parked : *header;
     const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(*due - ParkedConnections::Clock::now());
+        std::chrono::ceil<std::chrono::milliseconds>(due - ParkedConnections::Clock::now());
     return static_cast<int>(std::clamp<std::int64_t>(left.count(), 1, 60'000));
 }
 
 enum class LoopEvent { Signal, Accept, Idle };
 
-LoopEvent wait_for_event(int listener, int stop_signals, int timeout_ms) {
-    pollfd entries[2] = {{stop_signals, POLLIN, 0}, {listener, POLLIN, 0}};
-    if (::poll(entries, 2, timeout_ms) <= 0) return LoopEvent::Idle;
+// The stop signals and the listener come first in `entries`, then the
+// connections awaiting their header.
+constexpr std::size_t LOOP_ENTRIES = 2;
+
+LoopEvent wait_for_event(int listener, int stop_signals, int timeout_ms,
+                         const AwaitingHeaders& awaiting, std::vector<pollfd>& entries) {
+    entries.assign({{stop_signals, POLLIN, 0}, {listener, POLLIN, 0}});
+    awaiting.add_poll_entries(entries);
+    if (::poll(entries.data(), entries.size(), timeout_ms) <= 0) return LoopEvent::Idle;
     if (entries[0].revents != 0) return LoopEvent::Signal;
     if (entries[1].revents != 0) return LoopEvent::Accept;
     return LoopEvent::Idle;
@@ -189,7 +235,7 @@ void reload_identity(const ServerOptions& options, TlsIdentity& identity) {
 
 }  // namespace
 
-int run_account_server(const ServerOptions& options) {
+int run_account_server(const ServerOptions& options, const Labels& build) {
     // A peer that closes first must not end the process through SIGPIPE.
     signal(SIGPIPE, SIG_IGN);
     const net::UniqueSocket stop_signals = take_over_stop_signals();
@@ -228,16 +274,39 @@ int run_account_server(const ServerOptions& options) {
     service::PasswordHasher hasher(
         options.hash_cost,
         std::min<std::ptrdiff_t>(cores, static_cast<std::ptrdiff_t>(options.workers)));
+    MetricsRegistry registry;
+    ServerMetrics metrics(registry, build,
+                          {[&hasher] { return static_cast<double>(hasher.waiting()); },
+                           [&hasher] { return hasher.busy_seconds(); },
+                           [&hasher] { return static_cast<double>(hasher.hashes()); }});
+    // Its thread starts after the stop signals are blocked, as the workers'.
+    std::unique_ptr<MetricsEndpoint> metrics_endpoint;
+    if (options.metrics_listen) {
+        metrics_endpoint = MetricsEndpoint::start(*options.metrics_listen, registry, error);
+        if (!metrics_endpoint) {
+            log::log_error(error);
+            return 1;
+        }
+    }
     service::Throttle throttle(*store, options.throttle);
     service::AccountService service(*store, hasher, throttle);
     TlsIdentity identity(std::move(tls));
     AddressPenalties penalties(service::ADDRESS_WINDOW);
-    const ConnectionSettings settings{&identity, &service, &penalties, options.request_timeout,
-                                      options.reply_timeout};
+    const ConnectionSettings settings{
+        &identity, &service, &penalties, &metrics, options.request_timeout, options.reply_timeout};
     ConnectionQueue queue(options.queue);
     AddressLimit address_limit(options.max_connections_per_address);
     ParkedConnections parked(MAX_PARKED_CONNECTIONS, options.penalty_wait);
-    Admission admission{queue, address_limit, penalties, parked, options.penalty_wait.count() > 0};
+    const TrustedProxies trusted_proxies(options.trusted_proxies);
+    AwaitingHeaders awaiting_headers(MAX_AWAITING_HEADERS, options.request_timeout);
+    Admission admission{queue,
+                        address_limit,
+                        penalties,
+                        parked,
+                        awaiting_headers,
+                        trusted_proxies,
+                        metrics,
+                        options.penalty_wait.count() > 0};
 
     std::vector<std::thread> workers;
     workers.reserve(options.workers);
@@ -255,19 +324,28 @@ int run_account_server(const ServerOptions& options) {
         return 1;
     }
     log::log_line("listening on " + local_address(listener.get()));
+    if (metrics_endpoint) {
+        const auto& wanted = *options.metrics_listen;
+        const auto actual =
+            net::socket_address_with_port(wanted.get(), wanted.length, metrics_endpoint->port());
+        log::log_line("metrics on " + net::format_socket_address(actual.value_or(wanted)));
+    }
 
     bool descriptors_exhausted = false;
     unsigned stop_signal = 0;
+    std::vector<pollfd> entries;
     for (;;) {
         // Out of descriptors: leave the pending connections in the backlog
         // for a moment instead of spinning on them.
-        const int parked_wait = until_next_due(parked);
-        const LoopEvent event =
-            descriptors_exhausted
-                ? wait_for_event(-1, stop_signals.get(),
-                                 parked_wait < 0 ? 100 : std::min(parked_wait, 100))
-                : wait_for_event(listener.get(), stop_signals.get(), parked_wait);
+        const int due_wait = until_next_due(admission);
+        const LoopEvent event = descriptors_exhausted
+                                    ? wait_for_event(-1, stop_signals.get(),
+                                                     due_wait < 0 ? 100 : std::min(due_wait, 100),
+                                                     awaiting_headers, entries)
+                                    : wait_for_event(listener.get(), stop_signals.get(), due_wait,
+                                                     awaiting_headers, entries);
         release_due(admission);
+        admit_with_headers(std::span(entries).subspan(LOOP_ENTRIES), admission);
         if (event == LoopEvent::Signal) {
             stop_signal = read_signal(stop_signals.get());
             if (stop_signal == 0) continue;

@@ -3,9 +3,13 @@
 // hand accepted connections to a fixed set of workers, and stop on SIGINT or
 // SIGTERM after the requests in progress are finished.
 #include <chrono>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "net/socket_address.hpp"
+#include "server/front/metrics.hpp"
+#include "server/front/trusted_proxies.hpp"
 #include "server/service/password_hasher.hpp"
 #include "server/service/throttle.hpp"
 
@@ -32,10 +36,16 @@ struct ServerOptions {
     // address already holds the most connections. Zero: no waits.
     std::chrono::milliseconds penalty_wait{1'000};
     service::ThrottleLimits throttle;
+    // Fronts whose connections start with a PROXY protocol header naming the
+    // client; that client then counts for the limits and the log.
+    std::vector<AddressRange> trusted_proxies;
+    // Where /metrics is served over plain HTTP; nothing: not at all.
+    std::optional<net::SocketAddress> metrics_listen;
 };
 
 // Returns the process exit status: 0 after a requested stop, 1 when the
 // server cannot start.
-int run_account_server(const ServerOptions& options);
+// `build` names the version and the libraries' versions, for the metrics.
+int run_account_server(const ServerOptions& options, const Labels& build = {});
 
 }  // namespace server::front

@@ -100,11 +100,16 @@ ExchangeResult exchange(const AcceptedConnection& connection, const ConnectionSe
 }  // namespace
 
 void serve_connection(AcceptedConnection connection, const ConnectionSettings& settings) {
+    const auto start = std::chrono::steady_clock::now();
     const ExchangeResult result = exchange(connection, settings);
     if (std::string_view(result.outcome).starts_with(service::THROTTLED_ADDRESS_OUTCOME) &&
         settings.penalties)
         settings.penalties->mark(peer_address(connection.peer), AddressPenalties::Clock::now());
     log::log_request(result.kind, result.outcome, connection.peer);
+    if (settings.metrics) {
+        settings.metrics->request(result.kind, result.outcome);
+        settings.metrics->request_duration(std::chrono::steady_clock::now() - start);
+    }
 }
 
 }  // namespace server::front

@@ -8,6 +8,7 @@
 
 #include "server/front/address_penalties.hpp"
 #include "server/front/connection_queue.hpp"
+#include "server/front/server_metrics.hpp"
 #include "server/front/tls_identity.hpp"
 #include "server/service/account_service.hpp"
 
@@ -30,6 +31,7 @@ struct ConnectionSettings {
     service::AccountService* service = nullptr;
     // Told of each address that the throttle refuses.
     AddressPenalties* penalties = nullptr;
+    ServerMetrics* metrics = nullptr;  // told of each request's end
     // From the moment a worker takes the connection to the whole request
     // read: the handshake and the request must come within it, however long
     // the connection waited in the queue before.

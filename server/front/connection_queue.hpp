@@ -10,6 +10,7 @@
 
 #include "net/unique_socket.hpp"
 #include "server/front/address_limit.hpp"
+#include "server/front/server_metrics.hpp"
 
 namespace server::front {
 
@@ -17,6 +18,7 @@ struct AcceptedConnection {
     net::UniqueSocket socket;  // non-blocking
     std::string peer;
     AddressSlot address_slot;  // counts the connection against its address until it closes
+    ServerMetrics::OpenConnection open;  // counts it among the open ones until it closes
 };
 
 class ConnectionQueue {

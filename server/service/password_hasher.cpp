@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace server::service {
 
@@ -36,22 +37,39 @@ PasswordHasher::PasswordHasher(HashCost cost, std::ptrdiff_t concurrent_hashes)
     }
 }
 
+template <class Work>
+auto PasswordHasher::timed(Work work) {
+    SlotGuard slot(slots_);
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = work();
+    const auto taken = std::chrono::steady_clock::now() - start;
+    busy_nanoseconds_.fetch_add(
+        static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(taken).count()),
+        std::memory_order_relaxed);
+    hashes_.fetch_add(1, std::memory_order_relaxed);
+    return result;
+}
+
 std::optional<std::string> PasswordHasher::hash(std::string_view password) {
     char encoded[crypto_pwhash_argon2id_STRBYTES];
-    int result;
-    {
-        SlotGuard slot(slots_);
-        result = crypto_pwhash_argon2id_str(encoded, password.data(), password.size(), opslimit_,
-                                            memlimit_);
-    }
+    const int result = timed([&] {
+        return crypto_pwhash_argon2id_str(encoded, password.data(), password.size(), opslimit_,
+                                          memlimit_);
+    });
     if (result != 0) return std::nullopt;
     return std::string(encoded);
 }
 
 bool PasswordHasher::verify(const std::string& stored_hash, std::string_view password) {
-    SlotGuard slot(slots_);
-    return crypto_pwhash_argon2id_str_verify(stored_hash.c_str(), password.data(),
-                                             password.size()) == 0;
+    return timed([&] {
+        return crypto_pwhash_argon2id_str_verify(stored_hash.c_str(), password.data(),
+                                                 password.size()) == 0;
+    });
+}
+
+double PasswordHasher::busy_seconds() const {
+    return static_cast<double>(busy_nanoseconds_.load(std::memory_order_relaxed)) / 1e9;
 }
 
 }  // namespace server::service

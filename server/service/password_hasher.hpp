@@ -3,7 +3,9 @@
 // its salt and cost). At most a fixed number of hashes run at once, so that
 // many requests cannot claim more than that many times the memory cost;
 // waiting requests get their turn in the order they came.
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,7 +35,19 @@ class PasswordHasher {
     std::optional<std::string> hash(std::string_view password);
     bool verify(const std::string& stored_hash, std::string_view password);
 
+    // For the metrics: requests waiting for a slot now; hashes made or
+    // verified, and the time they took, so far.
+    std::size_t waiting() { return slots_.waiting(); }
+    std::uint64_t hashes() const { return hashes_.load(std::memory_order_relaxed); }
+    double busy_seconds() const;
+
   private:
+    // Runs `work` in a slot, counting it and its time.
+    template <class Work>
+    auto timed(Work work);
+
+    std::atomic<std::uint64_t> hashes_{0};
+    std::atomic<std::uint64_t> busy_nanoseconds_{0};
     unsigned long long opslimit_;
     std::size_t memlimit_;
     FifoSlots slots_;

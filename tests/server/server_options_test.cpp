@@ -97,6 +97,27 @@ TEST(CommandLine, TakesEveryOptionInBothSpellings) {
     EXPECT_EQ(result.options.queue, 5u);
 }
 
+TEST(CommandLine, TakesEveryTrustedProxyAndTheMetricsAddress) {
+    const auto plain = parse({"--cert", "c", "--key", "k"});
+    ASSERT_EQ(plain.action, CommandLine::Action::Run) << plain.error;
+    EXPECT_TRUE(plain.options.trusted_proxies.empty());
+    EXPECT_FALSE(plain.options.metrics_listen.has_value());  // off unless asked for
+
+    const auto result =
+        parse({"--cert", "c", "--key", "k", "--trusted-proxy", "10.0.0.0/8", "--trusted-proxy=::1",
+               "--trusted-proxy", "192.0.2.7", "--metrics-listen", "127.0.0.1:9678"});
+    ASSERT_EQ(result.action, CommandLine::Action::Run) << result.error;
+    const front::TrustedProxies trusted(result.options.trusted_proxies);
+    EXPECT_EQ(result.options.trusted_proxies.size(), 3u);
+    for (const char* peer : {"10.1.2.3:1", "[::1]:1", "192.0.2.7:1"})
+        EXPECT_TRUE(trusted.trusts(*net::parse_socket_address(peer))) << peer;
+    EXPECT_FALSE(trusted.trusts(*net::parse_socket_address("192.0.2.8:1")));
+    ASSERT_TRUE(result.options.metrics_listen.has_value());
+    EXPECT_EQ(net::format_socket_address(*result.options.metrics_listen), "127.0.0.1:9678");
+    for (const char* option : {"--trusted-proxy ADDR[/PREFIX]", "--metrics-listen ADDR:PORT"})
+        EXPECT_NE(usage_text().find(option), std::string::npos) << option;
+}
+
 TEST(CommandLine, ALaterValueOverridesAnEarlierOne) {
     const auto result = parse({"--cert", "c", "--key", "k", "--workers", "2", "--workers=9"});
     ASSERT_EQ(result.action, CommandLine::Action::Run) << result.error;
@@ -147,6 +168,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"--cert", "c", "--key", "k", "--first-lock-s", "0"}, "--first-lock-s"},
         BadCommandLine{{"--cert", "c", "--key", "k", "--failure-window-s", "1.5"},
                        "--failure-window-s"},
+        BadCommandLine{{"--cert", "c", "--key", "k", "--trusted-proxy", "10.0.0.0/33"},
+                       "--trusted-proxy"},
+        BadCommandLine{{"--cert", "c", "--key", "k", "--trusted-proxy", "::1/129"},
+                       "--trusted-proxy"},
+        BadCommandLine{{"--cert", "c", "--key", "k", "--trusted-proxy", "haproxy.local"},
+                       "--trusted-proxy"},
+        BadCommandLine{{"--cert", "c", "--key", "k", "--trusted-proxy", "10.0.0.1/"},
+                       "--trusted-proxy"},
+        BadCommandLine{{"--cert", "c", "--key", "k", "--metrics-listen", "localhost:9678"},
+                       "--metrics-listen"},
+        BadCommandLine{{"--cert", "c", "--key", "k", "--metrics-listen", "127.0.0.1"},
+                       "--metrics-listen"},
         BadCommandLine{{"--cert", "c", "--key"}, "wants a value"},
         BadCommandLine{{"--cert", "c", "--key", "k", "--port", "1"}, "--port"},
         BadCommandLine{{"--cert", "c", "--key", "k", "extra"}, "extra"}));

@@ -1,13 +1,18 @@
 // The launcher's own client through HAProxy (the shipped configuration) to
-// two account servers on one PostgreSQL database.
+// two account servers on one PostgreSQL database. The front names each
+// player in a PROXY protocol header, which the servers believe of it.
 #include "support/haproxy_front.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <thread>
+
 #include "account_client/account_requests.hpp"
 #include "support/account_db.hpp"
 #include "support/server_group.hpp"
+#include "support/tls_test_client.hpp"
 
 namespace server {
 
@@ -20,8 +25,17 @@ namespace {
 
 using Outcome = AccountRequestOutcome;
 
+// The servers' arguments: the front (HAProxy, on loopback) is trusted.
+std::vector<std::string> behind_the_front(std::vector<std::string> more) {
+    more.insert(more.begin(), {"--trusted-proxy", "127.0.0.1"});
+    return more;
+}
+
 class HaproxyFrontTest : public ::testing::Test {
   protected:
+    explicit HaproxyFrontTest(std::vector<std::string> server_arguments = {})
+        : servers_(2, behind_the_front(std::move(server_arguments))) {}
+
     void SetUp() override {
         ASSERT_TRUE(servers_.started()) << servers_.start_log();
         std::string log;
@@ -32,7 +46,21 @@ class HaproxyFrontTest : public ::testing::Test {
         endpoint_.certificate_der = servers_.client().trusted_cert_der;
     }
 
-    ServerGroup servers_{2};
+    // Both servers' logs together: a request may have gone to either.
+    std::string server_logs() {
+        return servers_.server(0).process().log() + servers_.server(1).process().log();
+    }
+    // Waits (bounded) until the servers' logs hold `text` `count` times.
+    bool wait_for_logs(std::string_view text, std::size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (count_occurrences(server_logs(), text) < count) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+
+    ServerGroup servers_;
     std::unique_ptr<HaproxyFront> front_;
     AccountEndpoint endpoint_;
 };
@@ -78,6 +106,42 @@ TEST_F(HaproxyFrontTest, AStoppedServerIsTakenOutAndNoPlayerNotices) {
     }
     auto& survivor = servers_.server(0).process();
     EXPECT_TRUE(survivor.wait_for_log("kind=create-account outcome=created", 8)) << survivor.log();
+}
+
+// Servers with a small per-address request limit, shared on their database.
+class HaproxyClientAddressTest : public HaproxyFrontTest {
+  protected:
+    HaproxyClientAddressTest() : HaproxyFrontTest({"--requests-per-address", "3"}) {}
+};
+
+TEST_F(HaproxyClientAddressTest, EachPlayerBehindTheFrontHasTheirOwnLimitAndLogLines) {
+    TlsClientConfig first = servers_.client(), second = servers_.client();
+    first.source_address = 0x7F000002;   // 127.0.0.2
+    second.source_address = 0x7F000003;  // 127.0.0.3
+    for (int i = 0; i < 3; ++i) {
+        const auto reply =
+            server::create_account(front_->port(), first, "limited " + std::to_string(i), "pass");
+        ASSERT_TRUE(reply) << front_->log() << server_logs();
+        EXPECT_EQ(reply->message, "Account created");
+    }
+    const auto refused = server::create_account(front_->port(), first, "limited 3", "pass");
+    ASSERT_TRUE(refused) << server_logs();
+    EXPECT_EQ(refused->message, "Too many attempts, please try again later");
+    const auto served = server::create_account(front_->port(), second, "other player", "pass");
+    ASSERT_TRUE(served) << server_logs();
+    EXPECT_EQ(served->message, "Account created");
+
+    EXPECT_TRUE(wait_for_logs("kind=create-account outcome=created peer=127.0.0.2:", 3))
+        << server_logs();
+    EXPECT_TRUE(wait_for_logs("kind=create-account outcome=throttled-address peer=127.0.0.2:", 1))
+        << server_logs();
+    EXPECT_TRUE(wait_for_logs("kind=create-account outcome=created peer=127.0.0.3:", 1))
+        << server_logs();
+    // The front's own address shows only for its health checks.
+    EXPECT_EQ(
+        count_occurrences(server_logs(), "kind=create-account outcome=created peer=127.0.0.1:"),
+        0u);
+    EXPECT_EQ(count_occurrences(server_logs(), "bad-proxy-header"), 0u) << server_logs();
 }
 
 }  // namespace

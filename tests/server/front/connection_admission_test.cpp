@@ -17,7 +17,7 @@ using Then = ParkedConnections::Then;
 using Clock = ParkedConnections::Clock;
 
 AcceptedConnection from(std::string peer) {
-    return AcceptedConnection{net::UniqueSocket(), std::move(peer), {}};
+    return AcceptedConnection{net::UniqueSocket(), std::move(peer), {}, {}};
 }
 
 std::vector<std::string> peers(const std::vector<ParkedConnections::Parked>& parked) {

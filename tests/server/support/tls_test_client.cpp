@@ -89,6 +89,10 @@ std::optional<TlsTestConnection> TlsTestConnection::open(std::uint16_t port,
                                                          const TlsClientConfig& config) {
     net::UniqueSocket socket = connect_loopback(port, config.source_address);
     if (!socket.valid()) return std::nullopt;
+    if (!config.preamble.empty() &&
+        ::send(socket.get(), config.preamble.data(), config.preamble.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(config.preamble.size()))
+        return std::nullopt;
     SSL_CTX* ctx = make_client_context(config);
     if (!ctx) return std::nullopt;
     SSL* ssl = SSL_new(ctx);

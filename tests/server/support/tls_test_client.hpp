@@ -31,6 +31,8 @@ struct TlsClientConfig {
     int min_version = TLS1_2_VERSION;
     int max_version = TLS1_3_VERSION;
     std::string cipher_list = CLIENT_TLS12_CIPHERS;  // TLS 1.2 and older
+    // Bytes sent before the handshake, as a front sends its PROXY header.
+    std::string preamble;
 };
 
 // A loopback TCP connection to `port` with 20 s send and receive limits.
