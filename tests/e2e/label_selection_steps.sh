@@ -1,45 +1,15 @@
 # Selecting part of a status line in the real window, shared by the Linux and
 # the Wine window tests. Source after lib.sh and account_steps.sh.
+source "$SOURCE_DIR/tests/e2e/reply_steps.sh"
 
 SELECTION_FILL="144,209,255"
-
-# start_reply_server: the stand-in server on 127.0.0.1:6678 that answers each
-# request with the text of $REPLY (always "refused": a pink status line).
-start_reply_server() {
-    if ss -Hltn 'sport = :6678' | grep -q .; then
-        fail "port 6678 is in use, and the program can reach no other: $(ss -Hltnp 'sport = :6678')"
-    fi
-    REPLY="$E2E_TMP/reply.txt"
-    : >"$REPLY"
-    python3 "$SOURCE_DIR/tests/e2e/reply_server.py" 6678 "$SOURCE_DIR/assets/account_server_cert.der" \
-        "$SOURCE_DIR/assets/dev_server_key.pem" "$REPLY" >"$E2E_TMP/server.out" 2>"$E2E_TMP/server.err" &
-    REPLY_SERVER_PID=$!
-    E2E_CLEANUP+=("kill $REPLY_SERVER_PID 2>/dev/null")
-    for _ in $(seq 100); do
-        grep -q "listening" "$E2E_TMP/server.out" && return 0
-        kill -0 "$REPLY_SERVER_PID" 2>/dev/null || fail "the reply server ended: $(cat "$E2E_TMP/server.err")"
-        sleep 0.1
-    done
-    fail "the reply server does not listen"
-}
 
 # show_status NAME TEXT: on the create-account page (fields filled), the
 # server answers the submit with TEXT; waits for the pink line, and sets
 # STATUS_AREA and STATUS_SHOT (the screenshot NAME).
-replies=0
 show_status() {
-    printf '%s' "$2" >"$REPLY"
     STATUS_AREA=$(status_area create "Create Account")
-    press create button "Create Account"
-    replies=$((replies + 1))
-    for _ in $(seq 150); do
-        [ "$(grep -c '^replied' "$E2E_TMP/server.out")" -ge "$replies" ] && break
-        sleep 0.1
-    done
-    [ "$(grep -c '^replied' "$E2E_TMP/server.out")" -ge "$replies" ] ||
-        fail "the server never answered: $(cat "$E2E_TMP/server.err")"
-    settle
-    wait_for_status "$1" pink "$STATUS_AREA"
+    server_answers create "Create Account" "$1" "$2" "$STATUS_AREA"
     STATUS_SHOT="$SCREENSHOT_DIR/$1.png"
 }
 
