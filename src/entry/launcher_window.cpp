@@ -27,7 +27,7 @@
 #include "platform/heap_tuning.hpp"
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"
-#include "ui/fonts.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/gl/gl_renderer.hpp"
 #include "ui/gl/gl_texture_backend.hpp"
 #include "ui/repaint.hpp"

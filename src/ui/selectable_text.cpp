@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ui/colours.hpp"
-#include "ui/fonts.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/repaint.hpp"
 #include "ui/widget_record.hpp"
 #include "ui/widgets.hpp"

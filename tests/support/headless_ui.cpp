@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/focus.hpp"
-#include "ui/fonts.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/selectable_text.hpp"
 #include "ui/theme.hpp"
 

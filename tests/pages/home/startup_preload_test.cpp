@@ -11,7 +11,7 @@
 #include "pages/home/tile_picture_preload.hpp"
 #include "platform/background_task.hpp"
 #include "support/headless_ui.hpp"
-#include "ui/fonts.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/widgets.hpp"
 
 using pages::home::AWORLD_PNG;
