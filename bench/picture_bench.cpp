@@ -7,7 +7,7 @@
 
 #include "images/mipmaps.hpp"
 #include "pages/home/tile_texture.hpp"
-#include "ui/fonts.hpp"
+#include "ui/fonts/fonts.hpp"
 
 using pages::home::AWORLD_PNG;
 using pages::home::decode_tile_image;

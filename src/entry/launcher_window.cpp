@@ -27,7 +27,8 @@
 #include "platform/heap_tuning.hpp"
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"
-#include "ui/fonts.hpp"
+#include "ui/fonts/fonts.hpp"
+#include "ui/frame_context.hpp"
 #include "ui/gl/gl_renderer.hpp"
 #include "ui/gl/gl_texture_backend.hpp"
 #include "ui/repaint.hpp"
@@ -84,9 +85,15 @@ struct GlContext {
         if (context) SDL_GL_DeleteContext(context);
     }
 };
+// The toolkit's context and the widgets' state between frames, made and
+// ended together.
 struct ImGuiSession {
     bool sdl_backend = false;
-    explicit ImGuiSession(ImFontAtlas* fonts) { ImGui::CreateContext(fonts); }
+    ui::FrameContext frame;
+    explicit ImGuiSession(ImFontAtlas* fonts) {
+        ImGui::CreateContext(fonts);
+        ui::set_current_frame_context(&frame);
+    }
     ~ImGuiSession() {
         if (sdl_backend) ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext();
@@ -254,6 +261,7 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
             if (hooks && hooks->before_frame) hooks->before_frame(app);
             const double frame_start = hooks ? thread_cpu_seconds() : 0.0;
             const auto draw_ui = [&] {
+                ui::set_current_frame_context(&imgui.frame);
                 ImGui_ImplSDL2_NewFrame();
                 use_points(ImGui::GetIO(), scale);
                 input.feed_frame(ImGui::GetIO());

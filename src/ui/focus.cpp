@@ -6,14 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "ui/frame_context.hpp"
+
 namespace ui {
 namespace {
-std::vector<ImGuiID> g_order_current;
-std::vector<ImGuiID> g_order_last;
-ImGuiID g_focused = 0;
-bool g_ring_visible = false;          // the focus moved by keyboard, so show where it is
-bool g_taken_this_frame = false;      // a widget took the focus in this frame
-std::vector<int> g_repeated_presses;  // keys whose press this frame is a held key's repeat
+FocusState& state() {
+    return frame_context().focus;
+}
 
 bool key_pressed(int index) {
     return ImGui::IsKeyPressed(index, true);
@@ -25,87 +24,96 @@ void install_focus_keys() {
 }
 
 void begin_focus_frame() {
-    g_order_last.swap(g_order_current);
-    g_order_current.clear();
-    g_taken_this_frame = false;
-    if (!key_pressed(TAB_KEY_INDEX) || g_order_last.empty()) return;
+    FocusState& f = state();
+    f.order_last.swap(f.order_current);
+    f.order_current.clear();
+    f.taken_this_frame = false;
+    if (!key_pressed(TAB_KEY_INDEX) || f.order_last.empty()) return;
     const bool backwards = ImGui::GetIO().KeyShift;
-    const auto it = std::find(g_order_last.begin(), g_order_last.end(), g_focused);
+    const auto it = std::find(f.order_last.begin(), f.order_last.end(), f.focused);
     std::ptrdiff_t index;
-    const auto n = static_cast<std::ptrdiff_t>(g_order_last.size());
-    if (it == g_order_last.end()) {
+    const auto n = static_cast<std::ptrdiff_t>(f.order_last.size());
+    if (it == f.order_last.end()) {
         index = backwards ? n - 1 : 0;
     } else {
-        index = (it - g_order_last.begin() + (backwards ? n - 1 : 1)) % n;
+        index = (it - f.order_last.begin() + (backwards ? n - 1 : 1)) % n;
     }
-    g_focused = g_order_last[static_cast<std::size_t>(index)];
-    g_ring_visible = true;
+    f.focused = f.order_last[static_cast<std::size_t>(index)];
+    f.ring_visible = true;
     // Leaving a text field: end its editing so the keys go to the new focus.
-    if (ImGui::GetActiveID() != 0 && ImGui::GetActiveID() != g_focused) ImGui::ClearActiveID();
+    if (ImGui::GetActiveID() != 0 && ImGui::GetActiveID() != f.focused) ImGui::ClearActiveID();
 }
 
 bool register_focusable(ImGuiID id) {
-    g_order_current.push_back(id);
-    return g_focused == id;
+    FocusState& f = state();
+    f.order_current.push_back(id);
+    return f.focused == id;
 }
 
 void end_focus_frame() {
-    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !g_taken_this_frame) {
-        g_focused = 0;
-        g_ring_visible = false;
+    FocusState& f = state();
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !f.taken_this_frame) {
+        f.focused = 0;
+        f.ring_visible = false;
     }
 }
 
 void set_focus(ImGuiID id) {
-    if (id != g_focused) g_ring_visible = false;  // moved by the pointer
-    g_focused = id;
-    g_taken_this_frame = true;
+    FocusState& f = state();
+    if (id != f.focused) f.ring_visible = false;  // moved by the pointer
+    f.focused = id;
+    f.taken_this_frame = true;
 }
 
 void focus_by_pointer(ImGuiID id) {
-    g_focused = id;
-    g_ring_visible = false;
-    g_taken_this_frame = true;
+    FocusState& f = state();
+    f.focused = id;
+    f.ring_visible = false;
+    f.taken_this_frame = true;
 }
 
 void release_focus(ImGuiID id) {
-    if (g_focused != id) return;
-    g_focused = 0;
-    g_ring_visible = false;
+    FocusState& f = state();
+    if (f.focused != id) return;
+    f.focused = 0;
+    f.ring_visible = false;
 }
 
 void hide_focus_ring() {
-    g_ring_visible = false;
+    state().ring_visible = false;
 }
 
 bool focus_ring_visible() {
-    return g_ring_visible;
+    return state().ring_visible;
 }
 
 void reset_focus() {
-    g_focused = 0;
-    g_ring_visible = false;
-    g_taken_this_frame = false;
-    g_order_current.clear();
-    g_order_last.clear();
-    g_repeated_presses.clear();
+    FocusState& f = state();
+    f.focused = 0;
+    f.ring_visible = false;
+    f.taken_this_frame = false;
+    f.order_current.clear();
+    f.order_last.clear();
+    f.repeated_presses.clear();
 }
+
 ImGuiID focused_id() {
-    return g_focused;
+    return state().focused;
 }
 
 void set_repeated_key_presses(std::vector<int> keys) {
-    g_repeated_presses = std::move(keys);
+    state().repeated_presses = std::move(keys);
 }
 
 bool activation_key_pressed() {
-    if (!g_ring_visible) return false;
+    FocusState& f = state();
+    if (!f.ring_visible) return false;
     // A held key reaches the toolkit as a new press at every repeat; only the
     // first press of the key activates.
-    const auto pressed_once = [](int index) {
+    const auto pressed_once = [&f](int index) {
         return ImGui::IsKeyPressed(index, false) &&
-               std::find(g_repeated_presses.begin(), g_repeated_presses.end(), index) ==
-                   g_repeated_presses.end();
+               std::find(f.repeated_presses.begin(), f.repeated_presses.end(), index) ==
+                   f.repeated_presses.end();
     };
     return pressed_once(RETURN_KEY_INDEX) || pressed_once(KEYPAD_ENTER_KEY_INDEX) ||
            pressed_once(SPACE_KEY_INDEX);

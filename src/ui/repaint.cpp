@@ -1,17 +1,17 @@
 #include "ui/repaint.hpp"
 
+#include "ui/frame_context.hpp"
+
 namespace ui {
-namespace {
-bool g_requested = false;  // window thread only
-}
 
 void request_repaint() {
-    g_requested = true;
+    frame_context().repaint_requested = true;
 }
 
 bool take_repaint_request() {
-    const bool was = g_requested;
-    g_requested = false;
+    bool& requested = frame_context().repaint_requested;
+    const bool was = requested;
+    requested = false;
     return was;
 }
 

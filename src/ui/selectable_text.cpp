@@ -7,7 +7,8 @@
 #include <string>
 
 #include "ui/colours.hpp"
-#include "ui/fonts.hpp"
+#include "ui/fonts/fonts.hpp"
+#include "ui/frame_context.hpp"
 #include "ui/repaint.hpp"
 #include "ui/widget_record.hpp"
 #include "ui/widgets.hpp"
@@ -19,20 +20,13 @@ namespace {
 constexpr ImU32 SELECTION_FILL = rgb(144, 209, 255);
 constexpr ImU32 SELECTION_TEXT = rgb(0, 83, 125);
 
-// The one selection of the window: the label that holds it (by id, in the
-// context it was made in), where it is, whether the primary button is still
-// held since it started, and the last frame its label was drawn.
-struct LabelSelection {
-    ImGuiContext* context = nullptr;
-    ImGuiID owner = 0;
-    TextSelection selection;
-    bool dragging = false;
-    int last_frame = -1;
-};
-LabelSelection g_selection;  // window thread only
+LabelSelection& the_selection() {
+    return frame_context().selection;
+}
 
 bool holds_selection(ImGuiID id) {
-    return g_selection.owner == id && g_selection.context == ImGui::GetCurrentContext();
+    LabelSelection& held = the_selection();
+    return held.owner == id && held.context == ImGui::GetCurrentContext();
 }
 
 // The x of a character boundary on a line (the boundary is on the line).
@@ -77,18 +71,18 @@ void draw_lines(std::string_view text, const TextLayout& layout, ImVec2 origin, 
 // `box` and whose text starts at `origin`; returns the selected bytes (empty when it holds none).
 ByteRange follow_pointer(ImGuiID id, std::string_view text, const TextLayout& layout,
                          const ImRect& box, ImVec2 origin, bool& pointer_over) {
+    LabelSelection& held = the_selection();
     const ImGuiIO& io = ImGui::GetIO();
     const int frame = ImGui::GetFrameCount();
     bool mine = holds_selection(id);
     // A label that was not drawn in the last frame has left the page.
-    if (mine && g_selection.last_frame < frame - 1) {
+    if (mine && held.last_frame < frame - 1) {
         clear_text_selection();
         mine = false;
     }
     pointer_over = ImGui::IsMouseHoveringRect(box.Min, box.Max) && ImGui::IsWindowHovered();
     const bool hoverable = ImGui::ItemHoverable(box, id);
-    if (hoverable || (mine && g_selection.dragging))
-        ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
+    if (hoverable || (mine && held.dragging)) ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
 
     const auto point = [&] { return ImVec2{io.MousePos.x - origin.x, io.MousePos.y - origin.y}; };
     if (hoverable && io.MouseClicked[0]) {
@@ -96,26 +90,25 @@ ByteRange follow_pointer(ImGuiID id, std::string_view text, const TextLayout& la
         const bool double_click = mine && io.MouseDoubleClicked[0];
         const bool extend = mine && io.KeyShift;
         if (!mine) {
-            g_selection = LabelSelection{};
-            g_selection.context = ImGui::GetCurrentContext();
-            g_selection.owner = id;
+            held = LabelSelection{};
+            held.context = ImGui::GetCurrentContext();
+            held.owner = id;
         }
-        g_selection.selection.press(text, boundary_at(layout, p.x, p.y),
-                                    character_at(layout, p.x, p.y), extend, double_click);
-        g_selection.dragging = true;
+        held.selection.press(text, boundary_at(layout, p.x, p.y), character_at(layout, p.x, p.y),
+                             extend, double_click);
+        held.dragging = true;
         ImGui::SetActiveID(id, ImGui::GetCurrentWindow());
         mine = true;
-    } else if (mine && g_selection.dragging) {
+    } else if (mine && held.dragging) {
         // The pointer's place counts up to the release, which may arrive in
         // the same frame as the last move.
         const ImVec2 p = point();
-        g_selection.selection.drag_to(text, boundary_at(layout, p.x, p.y),
-                                      character_at(layout, p.x, p.y));
+        held.selection.drag_to(text, boundary_at(layout, p.x, p.y), character_at(layout, p.x, p.y));
         if (io.MouseDown[0]) {
             ImGui::KeepAliveID(id);
             request_repaint();  // the pointer may move on: keep frames coming while held
         } else {
-            g_selection.dragging = false;
+            held.dragging = false;
             if (ImGui::GetActiveID() == id) ImGui::ClearActiveID();
         }
     } else if (mine && (io.MouseClicked[0] && !pointer_over)) {
@@ -127,9 +120,9 @@ ByteRange follow_pointer(ImGuiID id, std::string_view text, const TextLayout& la
         mine = false;
     }
     if (!mine) return {};
-    g_selection.last_frame = frame;
+    held.last_frame = frame;
 
-    const ByteRange range = g_selection.selection.range();
+    const ByteRange range = held.selection.range();
     // Ctrl+C, or Ctrl+Insert, copies the selected characters, unless another
     // widget (a text field being edited) has the keys.
     const ImGuiID active = ImGui::GetActiveID();
@@ -137,7 +130,7 @@ ByteRange follow_pointer(ImGuiID id, std::string_view text, const TextLayout& la
         io.KeyCtrl && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_C), false) ||
                        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Insert), false));
     if (copy && !range.empty() && (active == 0 || active == id))
-        ImGui::SetClipboardText(std::string(g_selection.selection.selected(text)).c_str());
+        ImGui::SetClipboardText(std::string(held.selection.selected(text)).c_str());
     return range;
 }
 
@@ -161,10 +154,11 @@ std::size_t FontMeasure::wrap_end(std::string_view text, std::size_t begin, std:
 }
 
 void clear_text_selection() {
-    if (g_selection.dragging && g_selection.context == ImGui::GetCurrentContext() &&
-        ImGui::GetCurrentContext() != nullptr && ImGui::GetActiveID() == g_selection.owner)
+    LabelSelection& held = the_selection();
+    if (held.dragging && held.context == ImGui::GetCurrentContext() &&
+        ImGui::GetCurrentContext() != nullptr && ImGui::GetActiveID() == held.owner)
         ImGui::ClearActiveID();
-    g_selection = LabelSelection{};
+    held = LabelSelection{};
 }
 
 ImVec2 label_size(std::string_view text, float size, float wrap_width) {

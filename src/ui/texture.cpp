@@ -7,8 +7,11 @@ namespace ui {
 using images::RgbaImage;
 
 namespace {
+// The one backend of the process, set by whoever owns the graphics context
+// (the window, or a test's fake): textures outlive frames and are made from
+// pages that know no frame.
 TextureBackend* g_backend = nullptr;
-}
+}  // namespace
 
 Texture::Texture(ImTextureID id, std::uint32_t width, std::uint32_t height,
                  std::function<void(ImTextureID)> release)

@@ -2,26 +2,25 @@
 
 #include <utility>
 
+#include "ui/frame_context.hpp"
+
 namespace ui {
-namespace {
-std::vector<WidgetInfo> g_current;
-std::vector<WidgetInfo> g_last;
-}  // namespace
 
 void begin_widget_record() {
-    std::swap(g_last, g_current);
-    g_current.clear();
+    WidgetRecordState& record = frame_context().widgets;
+    std::swap(record.last, record.current);
+    record.current.clear();
 }
 
 void record_widget(WidgetInfo info) {
-    g_current.push_back(std::move(info));
+    frame_context().widgets.current.push_back(std::move(info));
 }
 
 const std::vector<WidgetInfo>& current_frame_widgets() {
-    return g_current;
+    return frame_context().widgets.current;
 }
 const std::vector<WidgetInfo>& last_frame_widgets() {
-    return g_last;
+    return frame_context().widgets.last;
 }
 
 }  // namespace ui

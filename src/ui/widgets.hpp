@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/fonts.hpp"
+#include "ui/fonts/fonts.hpp"
 
 namespace ui {
 

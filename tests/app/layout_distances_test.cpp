@@ -163,7 +163,6 @@ void open(HeadlessUi& ui, LauncherApp& app, Page page) {
 TEST(LayoutDistances, EveryPageKeepsTheDesignedVerticalGaps) {
     for (const Distance& d : kDistances) {
         SCOPED_TRACE(std::string(d.from) + " -> " + d.to + " (" + d.why + ")");
-        ui::reset_focus();
         HeadlessUi ui;
         LauncherApp app;
         open(ui, app, d.page);
@@ -177,7 +176,6 @@ TEST(LayoutDistances, EveryPageKeepsTheDesignedVerticalGaps) {
 
 TEST(LayoutDistances, TheShowToggleIsCentredOnItsLabelsRow) {
     for (const Page page : {Page::Create, Page::Change}) {
-        ui::reset_focus();
         HeadlessUi ui;
         LauncherApp app;
         open(ui, app, page);

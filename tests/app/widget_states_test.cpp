@@ -310,7 +310,6 @@ struct CountingGrid {
 };
 
 TEST(KeyboardActivation, AfterAPointerClickEnterAndSpaceActivateNothing) {
-    ui::reset_focus();
     HeadlessUi ui;
     CountingGrid grid;
     const auto frame = [&] { ui.frame([&] { grid.draw(); }); };

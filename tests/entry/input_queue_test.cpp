@@ -176,7 +176,6 @@ TEST(InputQueue, KeysDeliveredTogetherEditAFieldAsIfTypedOneByOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ui::reset_focus();
         HeadlessUi ui;
         LauncherApp app;
         auto& form = user_name_typed(ui, app, "abcdef");
@@ -239,7 +238,6 @@ SDL_Event sdl_key(Uint32 type, SDL_Scancode key, bool repeat, Uint16 mod = KMOD_
 TEST(SdlInput, QuickTapsThatSdlTakesForRepeatsEachCount) {
     // X11 reports taps of one key whose release and next press share a
     // moment as one press and repeats; so does a held key.
-    ui::reset_focus();
     HeadlessUi ui;
     LauncherApp app;
     auto& form = user_name_typed(ui, app, "abcdef");
@@ -280,7 +278,6 @@ struct CountingGrid {
 TEST(InputQueue, ClicksWhosePressAndReleaseArriveTogetherEachActivateOnce) {
     for (const int clicks : {1, 2}) {
         SCOPED_TRACE(clicks);
-        ui::reset_focus();
         HeadlessUi ui;
         CountingGrid grid;
         const auto frame = [&] { ui.frame([&] { grid.draw(); }); };
@@ -316,7 +313,6 @@ TEST(SdlInput, AHeldKeyActivatesTheFocusedButtonOncePerPhysicalPress) {
     for (const SDL_Scancode key :
          {SDL_SCANCODE_RETURN, SDL_SCANCODE_SPACE, SDL_SCANCODE_KP_ENTER}) {
         SCOPED_TRACE(key);
-        ui::reset_focus();
         HeadlessUi ui;
         CountingGrid grid;
         const auto frame = [&] { ui.frame([&] { grid.draw(); }); };

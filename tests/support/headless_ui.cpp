@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/focus.hpp"
-#include "ui/fonts.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/selectable_text.hpp"
 #include "ui/theme.hpp"
 
@@ -24,6 +24,7 @@ std::optional<ui::Texture> FakeTextureBackend::create(std::string_view name, con
 
 HeadlessUi::HeadlessUi(ImVec2 display) : context_(ImGui::CreateContext()) {
     ImGui::SetCurrentContext(context_);
+    ui::set_current_frame_context(&frame_);
     ui::install_theme();
     ui::load_fonts(1.f);
     ImGuiIO& io = ImGui::GetIO();
@@ -67,6 +68,7 @@ HeadlessUi::~HeadlessUi() {
 
 void HeadlessUi::run_frame(const std::function<void()>& draw) {
     ImGui::SetCurrentContext(context_);
+    ui::set_current_frame_context(&frame_);
     ImGui::NewFrame();
     draw();
     ImGui::Render();
@@ -96,7 +98,7 @@ void HeadlessUi::frames(LauncherApp& app, int count) {
 }
 
 const std::vector<ui::WidgetInfo>& HeadlessUi::widgets() const {
-    return ui::current_frame_widgets();
+    return frame_.widgets.current;
 }
 
 const ui::WidgetInfo* HeadlessUi::find(ui::Role role, std::string_view label) const {

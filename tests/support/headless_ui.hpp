@@ -1,6 +1,7 @@
 #pragma once
 // Runs the real per-frame update in a Dear ImGui context without a renderer:
-// fonts built, display 650 × 680, input injected frame by frame. Widgets are
+// fonts built, display 650 × 680, input injected frame by frame. Its frame
+// context is made current with the toolkit's at construction and each frame. Widgets are
 // found by role and label through the frame's widget record.
 #include <imgui.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "app/launcher_app.hpp"
+#include "ui/frame_context.hpp"
 #include "ui/texture.hpp"
 #include "ui/widget_record.hpp"
 
@@ -71,6 +73,7 @@ class HeadlessUi {
   private:
     void run_frame(const std::function<void()>& draw);
     ImGuiContext* context_;
+    ui::FrameContext frame_;
     FakeTextureBackend textures_;
     int frames_drawn_ = 0;
 };

@@ -9,6 +9,7 @@
 
 #include "pages/account/change_password_form.hpp"
 #include "pages/account/create_account_form.hpp"
+#include "ui/frame_context.hpp"
 #include "ui/repaint.hpp"
 
 using pages::account::AccountRequest;
@@ -21,6 +22,7 @@ using account_client::OutcomeSender;
 namespace {
 
 TEST(PollOutcomes, TakesEveryWaitingOutcomeKeepsTheLastAndAsksForOneFrame) {
+    ui::FrameContext frame;  // where the request for a frame is kept
     CreateAccountForm form;
     ASSERT_TRUE(form.request.outcome_sender().send({true, "older"}));
     form.request.poll_outcomes();
@@ -50,6 +52,7 @@ TEST(PollOutcomes, TakesEveryWaitingOutcomeKeepsTheLastAndAsksForOneFrame) {
 }
 
 TEST(AccountRequest, ARefusedRuleIsAPinkStatusAndAStartKeepsTheStatusUnshown) {
+    ui::FrameContext frame;
     AccountRequest request;
     EXPECT_FALSE(request.busy());
     EXPECT_FALSE(request.status().has_value());

@@ -11,7 +11,8 @@
 #include "pages/home/tile_picture_preload.hpp"
 #include "platform/background_task.hpp"
 #include "support/headless_ui.hpp"
-#include "ui/fonts.hpp"
+#include "ui/fonts/fonts.hpp"
+#include "ui/frame_context.hpp"
 #include "ui/widgets.hpp"
 
 using pages::home::AWORLD_PNG;
@@ -82,6 +83,7 @@ TEST(StartupPreload, FontsBuiltOnAWorkerServeANewContext) {
     EXPECT_TRUE(fonts.atlas()->IsBuilt());
 
     ImGuiContext* context = ImGui::CreateContext(fonts.atlas());
+    ui::FrameContext widgets_state;
     ui::install_fonts(fonts);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;

@@ -1,13 +1,13 @@
-#include "ui/fonts.hpp"
+#include "ui/fonts/fonts.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
 
-#include "ui/font_atlas.hpp"
-#include "ui/missing_glyphs.hpp"
-#include "ui/system_fonts.hpp"
+#include "ui/fonts/font_atlas.hpp"
+#include "ui/fonts/missing_glyphs.hpp"
+#include "ui/fonts/system_fonts.hpp"
 
 namespace ui {
 namespace {

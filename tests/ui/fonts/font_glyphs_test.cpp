@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "support/headless_ui.hpp"
-#include "ui/font_atlas.hpp"
-#include "ui/fonts.hpp"
-#include "ui/missing_glyphs.hpp"
-#include "ui/system_fonts.hpp"
+#include "ui/fonts/font_atlas.hpp"
+#include "ui/fonts/fonts.hpp"
+#include "ui/fonts/missing_glyphs.hpp"
+#include "ui/fonts/system_fonts.hpp"
 #include "ui/widgets.hpp"
 
 using app::LauncherApp;

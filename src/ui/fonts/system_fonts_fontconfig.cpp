@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "ui/system_fonts.hpp"
+#include "ui/fonts/system_fonts.hpp"
 
 namespace ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/emoji_glyph.hpp"
+#include "ui/fonts/emoji_glyph.hpp"
 
 #include <imgui_internal.h>
 #include <stb_truetype.h>

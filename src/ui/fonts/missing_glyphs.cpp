@@ -1,4 +1,4 @@
-#include "ui/missing_glyphs.hpp"
+#include "ui/fonts/missing_glyphs.hpp"
 
 #include <imgui_internal.h>
 

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "ui/system_fonts.hpp"
+#include "ui/fonts/system_fonts.hpp"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ui/font_atlas.hpp"
+#include "ui/fonts/font_atlas.hpp"
 
 #include <stb_truetype.h>
 

@@ -1,5 +1,5 @@
 // Finding the characters of a text that a font does not hold yet.
-#include "ui/missing_glyphs.hpp"
+#include "ui/fonts/missing_glyphs.hpp"
 
 #include <gtest/gtest.h>
 

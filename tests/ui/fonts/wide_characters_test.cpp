@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/fonts.hpp"
-#include "ui/missing_glyphs.hpp"
+#include "ui/fonts/fonts.hpp"
+#include "ui/fonts/missing_glyphs.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/system_fonts.hpp"
+#include "ui/fonts/system_fonts.hpp"
 
 namespace ui {
 

@@ -1,0 +1,65 @@
+#pragma once
+// The state the widgets keep from one frame to the next: the keyboard focus
+// and its order, the record of the widgets drawn, a widget's request for
+// another frame and the selected text of a label. One object per window (or
+// test), owned next to the toolkit context it draws with and made current
+// for its frames, the way the toolkit keeps its own current context.
+#include <imgui.h>
+
+#include <vector>
+
+#include "ui/text_selection.hpp"
+#include "ui/widget_record.hpp"
+
+namespace ui {
+
+// Tab order and the control that holds the keyboard focus.
+struct FocusState {
+    std::vector<ImGuiID> order_current;  // focusable controls in drawing order, this frame
+    std::vector<ImGuiID> order_last;     // the same, last frame (Tab moves along it)
+    ImGuiID focused = 0;
+    bool ring_visible = false;          // the focus moved by keyboard, so show where it is
+    bool taken_this_frame = false;      // a widget took the focus in this frame
+    std::vector<int> repeated_presses;  // keys whose press this frame is a held key's repeat
+};
+
+// The widgets drawn in this frame and in the one before.
+struct WidgetRecordState {
+    std::vector<WidgetInfo> current;
+    std::vector<WidgetInfo> last;
+};
+
+// The one selection of the window: the label that holds it (by id, in the
+// toolkit context it was made in), where it is, whether the primary button
+// is still held since it started, and the last frame its label was drawn.
+struct LabelSelection {
+    ImGuiContext* context = nullptr;
+    ImGuiID owner = 0;
+    TextSelection selection;
+    bool dragging = false;
+    int last_frame = -1;
+};
+
+class FrameContext {
+  public:
+    // Becomes the current context when none is.
+    FrameContext();
+    // Stops being the current context when it is.
+    ~FrameContext();
+    FrameContext(const FrameContext&) = delete;
+    FrameContext& operator=(const FrameContext&) = delete;
+
+    FocusState focus;
+    WidgetRecordState widgets;
+    LabelSelection selection;
+    bool repaint_requested = false;
+};
+
+// The context the widgets use; set by its owner before each frame, on the
+// window thread.
+void set_current_frame_context(FrameContext* context);
+FrameContext* current_frame_context();
+// The current context; there must be one.
+FrameContext& frame_context();
+
+}  // namespace ui
