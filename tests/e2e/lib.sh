@@ -125,6 +125,8 @@ close_launcher() {
     local status=0
     wait "$LAUNCHER_PID" || status=$?
     LAUNCHER_PID=""
+    # What the launcher said is lost with the test's folder: show it now.
+    [ "$status" -eq 0 ] || echo "launcher's stderr: $(tail -n 20 "$E2E_TMP/launcher.err")" >&2
     return $status
 }
 
