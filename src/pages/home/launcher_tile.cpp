@@ -2,7 +2,7 @@
 
 #include "pages/home/tile_texture.hpp"
 #include "ui/colours.hpp"
-#include "ui/fonts/emoji_glyph.hpp"
+#include "ui/emoji_label.hpp"
 #include "ui/frame.hpp"
 #include "ui/widgets.hpp"
 

@@ -1,66 +1,24 @@
 #include "ui/fonts/emoji_glyph.hpp"
 
-#include <imgui_internal.h>
 #include <stb_truetype.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <cstddef>
 #include <embedded/symbola_ttf.hpp>
-#include <map>
-#include <memory>
-#include <optional>
-#include <string>
-#include <utility>
-
-#include "images/rgba_image.hpp"
-#include "ui/texture.hpp"
-#include "ui/widget_record.hpp"
-#include "ui/widgets.hpp"
+#include <vector>
 
 namespace ui {
 
 using images::RgbaImage;
 
-namespace {
-
-struct Glyph {
-    std::optional<Texture> texture;  // none when the glyph could not be made
-    ImVec2 size;                     // in points: advance × line height
-};
-
-// Glyphs by code point and pixel height, one set per toolkit context. A set
-// is released when its context shuts down, while the renderer still exists.
-using GlyphSet = std::map<std::pair<char32_t, int>, Glyph>;
-std::map<ImGuiContext*, GlyphSet>& glyph_sets() {
-    static std::map<ImGuiContext*, GlyphSet> sets;
-    return sets;
-}
-
-GlyphSet& glyphs_of_current_context() {
-    ImGuiContext* context = ImGui::GetCurrentContext();
-    auto& sets = glyph_sets();
-    auto found = sets.find(context);
-    if (found != sets.end()) return found->second;
-    ImGuiContextHook hook;
-    hook.Type = ImGuiContextHookType_Shutdown;
-    hook.Callback = [](ImGuiContext* ending, ImGuiContextHook*) { glyph_sets().erase(ending); };
-    ImGui::AddContextHook(context, &hook);
-    return sets[context];
-}
-
-// White glyph coverage in the alpha channel, laid out as one character of a
-// text line `pixel_height` high: as wide as the glyph's advance, the baseline
-// at the font's ascent. The picture is widened where the glyph overhangs.
-Glyph make_glyph(char32_t code_point, int pixel_height, float pixel_scale) {
-    Glyph glyph;
-    glyph.size = {0.f, static_cast<float>(pixel_height) / pixel_scale};
+std::optional<RgbaImage> rasterise_emoji(char32_t code_point, int pixel_height) {
     const auto font = embedded::symbola_ttf();
     stbtt_fontinfo info;
     if (!stbtt_InitFont(&info, font.data(), stbtt_GetFontOffsetForIndex(font.data(), 0)))
-        return glyph;
+        return std::nullopt;
     const int index = stbtt_FindGlyphIndex(&info, static_cast<int>(code_point));
-    if (index == 0) return glyph;
+    if (index == 0) return std::nullopt;
 
     const float scale = stbtt_ScaleForPixelHeight(&info, static_cast<float>(pixel_height));
     int ascent = 0, descent = 0, line_gap = 0, advance = 0, bearing = 0;
@@ -91,48 +49,7 @@ Glyph make_glyph(char32_t code_point, int pixel_height, float pixel_scale) {
         image.pixels[i * 4 + 2] = 255;
         image.pixels[i * 4 + 3] = coverage[i];
     }
-    char name[32];
-    std::snprintf(name, sizeof name, "emoji U+%04X", static_cast<unsigned>(code_point));
-    glyph.texture = create_texture(name, image, {TextureFilter::Linear, false});
-    glyph.size = {static_cast<float>(image.width) / pixel_scale,
-                  static_cast<float>(image.height) / pixel_scale};
-    return glyph;
-}
-
-const Glyph& glyph_for(char32_t code_point, float points) {
-    // The fonts are rasterised at the display's pixel scale; so is the glyph.
-    const float font_scale = ImGui::GetIO().FontGlobalScale;
-    const float pixel_scale = font_scale > 0.f ? 1.f / font_scale : 1.f;
-    const int pixel_height = std::max(1, static_cast<int>(std::lround(points * pixel_scale)));
-    GlyphSet& glyphs = glyphs_of_current_context();
-    const auto key = std::make_pair(code_point, pixel_height);
-    auto found = glyphs.find(key);
-    if (found == glyphs.end())
-        found = glyphs.emplace(key, make_glyph(code_point, pixel_height, pixel_scale)).first;
-    return found->second;
-}
-
-}  // namespace
-
-void emoji_label(std::string_view utf8, char32_t code_point, float points, ImU32 colour) {
-    const Glyph& glyph = glyph_for(code_point, points);
-    centre_next_item(glyph.size.x);
-    if (glyph.texture)
-        ImGui::Image(glyph.texture->id(), glyph.size, {0, 0}, {1, 1},
-                     ImGui::ColorConvertU32ToFloat4(colour));
-    else
-        ImGui::Dummy(glyph.size);
-
-    const ImVec2 origin = ImGui::GetMainViewport()->Pos;
-    WidgetInfo info;
-    info.role = Role::Label;
-    info.label = std::string(utf8);
-    info.min = {ImGui::GetItemRectMin().x - origin.x, ImGui::GetItemRectMin().y - origin.y};
-    info.max = {ImGui::GetItemRectMax().x - origin.x, ImGui::GetItemRectMax().y - origin.y};
-    info.text_colour = colour;
-    info.font_size = points;
-    info.texture = glyph.texture ? glyph.texture->id() : nullptr;
-    record_widget(std::move(info));
+    return image;
 }
 
 }  // namespace ui

@@ -1,17 +1,17 @@
 #pragma once
-// The tiles' fallback emoji, drawn at the tile's size from the built-in
-// Symbola font into a small texture of their own each, outside the font atlas
-// (which holds the text sizes only).
-#include <imgui.h>
+// The tiles' fallback emoji, rasterised from the built-in Symbola font at the
+// tile's size into a picture of their own each, outside the font atlas (which
+// holds the text sizes only).
+#include <optional>
 
-#include <string_view>
+#include "images/rgba_image.hpp"
 
 namespace ui {
 
-// Draws the glyph of `code_point` as a label `points` high in `colour`,
-// centred in the available width, as the toolkit would draw one character of
-// text, and records it as a label whose text is `utf8`. The glyph's texture is made on first use
-// and kept for the life of the toolkit's context.
-void emoji_label(std::string_view utf8, char32_t code_point, float points, ImU32 colour);
+// White glyph coverage of `code_point` in the alpha channel, laid out as one
+// character of a text line `pixel_height` pixels high: as wide as the glyph's
+// advance, the baseline at the font's ascent, widened where the glyph
+// overhangs. Nothing when the font has no such glyph.
+std::optional<images::RgbaImage> rasterise_emoji(char32_t code_point, int pixel_height);
 
 }  // namespace ui

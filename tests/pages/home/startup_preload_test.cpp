@@ -3,7 +3,9 @@
 // context exists. Run under ThreadSanitizer too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -73,6 +75,28 @@ TEST(StartupPreload, APreloadNobodyTakesFromEndsCleanly) {
     // with the application that was given it before any frame.
     { TilePicturePreload preload; }
     { LauncherApp app(LauncherApp::start_picture_preload()); }
+
+    // Nothing of them is left behind: a later application's preload still
+    // decodes every picture, and its first frame takes them all from it and
+    // uploads them whole.
+    HeadlessUi ui;
+    auto owned = LauncherApp::start_picture_preload();
+    TilePicturePreload& preload = *owned;
+    LauncherApp app(std::move(owned));
+    ui.frame(app);
+    for (const TileImage* image : kPictures) EXPECT_FALSE(preload.take(*image)) << image->id;
+    const auto& made = ui.textures().made();
+    ASSERT_EQ(made.size(), std::size(kPictures));
+    for (const TileImage* image : kPictures) {
+        SCOPED_TRACE(image->id);
+        const auto expected = prepare_tile_picture(*image);
+        ASSERT_TRUE(expected);
+        const bool uploaded = std::any_of(made.begin(), made.end(), [&](const auto& m) {
+            return m.width == expected->image.width && m.height == expected->image.height &&
+                   m.pixels == expected->image.pixels;
+        });
+        EXPECT_TRUE(uploaded) << "the picture was not uploaded as decoded";
+    }
 }
 
 TEST(StartupPreload, FontsBuiltOnAWorkerServeANewContext) {
