@@ -93,6 +93,10 @@ ExchangeResult exchange(const AcceptedConnection& connection, const ConnectionSe
 
     const service::ServiceReply reply =
         settings.service->handle(*request, peer_address(connection.peer));
+    // The penalty is in force before the client reads "Too many attempts":
+    // a client that asks again the moment it has the reply must wait it too.
+    if (reply.outcome.starts_with(service::THROTTLED_ADDRESS_OUTCOME) && settings.penalties)
+        settings.penalties->mark(peer_address(connection.peer), AddressPenalties::Clock::now());
     return {kind_name(request->kind), send_reply(stream, reply.success, reply.message,
                                                  reply.outcome, settings.reply_timeout)};
 }
@@ -102,9 +106,6 @@ ExchangeResult exchange(const AcceptedConnection& connection, const ConnectionSe
 void serve_connection(AcceptedConnection connection, const ConnectionSettings& settings) {
     const auto start = std::chrono::steady_clock::now();
     const ExchangeResult result = exchange(connection, settings);
-    if (std::string_view(result.outcome).starts_with(service::THROTTLED_ADDRESS_OUTCOME) &&
-        settings.penalties)
-        settings.penalties->mark(peer_address(connection.peer), AddressPenalties::Clock::now());
     log::log_request(result.kind, result.outcome, connection.peer);
     if (settings.metrics) {
         settings.metrics->request(result.kind, result.outcome);
