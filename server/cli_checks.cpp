@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 
+#include "net/socket_address.hpp"
 #include "server/service/password_hasher.hpp"
 
 namespace server {
@@ -33,6 +34,15 @@ CLI::Validator number_from(unsigned long min, unsigned long max) {
             if (parse_number(value, min, max)) return {};
             return "wants a number from " + std::to_string(min) + " to " + std::to_string(max) +
                    ", not " + in_quotes(value);
+        },
+        "");
+}
+
+CLI::Validator socket_address_check() {
+    return CLI::Validator(
+        [](std::string& value) -> std::string {
+            if (net::parse_socket_address(value)) return {};
+            return "wants ADDRESS:PORT with a numeric address, not " + in_quotes(value);
         },
         "");
 }

@@ -15,6 +15,8 @@ std::string in_quotes(const std::string& value);
 CLI::Validator number_from(unsigned long min, unsigned long max);
 // interactive, moderate or min.
 CLI::Validator hash_cost_check();
+// ADDRESS:PORT with a numeric address, IPv6 in brackets.
+CLI::Validator socket_address_check();
 
 // --lock-after-failures, --failure-window-s, --first-lock-s, --longest-lock-s:
 // bound to `limits` by add(), the seconds copied in by apply() after parsing.

@@ -60,12 +60,7 @@ struct Parser {
                        "numeric address to listen on, IPv6 in brackets\n"
                        "(default 127.0.0.1:6678; port 0 picks a free port)")
             ->type_name("ADDR:PORT")
-            ->check(CLI::Validator(
-                [](std::string& value) -> std::string {
-                    if (net::parse_socket_address(value)) return {};
-                    return "wants ADDRESS:PORT with a numeric address, not " + in_quotes(value);
-                },
-                ""));
+            ->check(socket_address_check());
         app.add_option("--db", options.db_path,
                        "SQLite database of the accounts (default accounts.db),\n"
                        "or postgresql://USER@HOST:PORT/DATABASE to share one\n"
@@ -146,12 +141,7 @@ struct Parser {
                        "serve Prometheus metrics at http://ADDR:PORT/metrics\n"
                        "(plain HTTP; off by default; e.g. 127.0.0.1:9678)")
             ->type_name("ADDR:PORT")
-            ->check(CLI::Validator(
-                [](std::string& value) -> std::string {
-                    if (net::parse_socket_address(value)) return {};
-                    return "wants ADDRESS:PORT with a numeric address, not " + in_quotes(value);
-                },
-                ""));
+            ->check(socket_address_check());
     }
 
     void add_throttle_options(ThrottleLimits& limits) {
