@@ -207,7 +207,7 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
     if (fonts.pixel_scale() != pixel_scale) fonts = ui::prepare_fonts(pixel_scale);
     ImGuiSession imgui(fonts.atlas());
     ui::install_theme();
-    ui::install_fonts(fonts);
+    imgui.frame.fonts.install(fonts);
     if (!ImGui_ImplSDL2_InitForOpenGL(window.get(), gl.context))
         return std::string("cannot set up the toolkit for the window");
     imgui.sdl_backend = true;
@@ -274,7 +274,7 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
             first_uploads.reset();
             // Text with characters the atlas lacked: they are added, and the
             // frame is made again before anyone sees it.
-            if (ui::add_noted_glyphs()) {
+            if (imgui.frame.fonts.add_noted_glyphs()) {
                 renderer->upload_fonts(*ImGui::GetIO().Fonts);
                 draw_ui();
             }

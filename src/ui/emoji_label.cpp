@@ -1,11 +1,8 @@
 #include "ui/emoji_label.hpp"
 
-#include <imgui_internal.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +10,7 @@
 
 #include "images/rgba_image.hpp"
 #include "ui/fonts/emoji_glyph.hpp"
+#include "ui/frame_context.hpp"
 #include "ui/texture.hpp"
 #include "ui/widget_record.hpp"
 #include "ui/widgets.hpp"
@@ -21,35 +19,10 @@ namespace ui {
 
 namespace {
 
-struct Glyph {
-    std::optional<Texture> texture;  // none when the glyph could not be made
-    ImVec2 size;                     // in points: advance × line height
-};
-
-// Glyphs by code point and pixel height, one set per toolkit context. A set
-// is released when its context shuts down, while the renderer still exists.
-using GlyphSet = std::map<std::pair<char32_t, int>, Glyph>;
-std::map<ImGuiContext*, GlyphSet>& glyph_sets() {
-    static std::map<ImGuiContext*, GlyphSet> sets;
-    return sets;
-}
-
-GlyphSet& glyphs_of_current_context() {
-    ImGuiContext* context = ImGui::GetCurrentContext();
-    auto& sets = glyph_sets();
-    auto found = sets.find(context);
-    if (found != sets.end()) return found->second;
-    ImGuiContextHook hook;
-    hook.Type = ImGuiContextHookType_Shutdown;
-    hook.Callback = [](ImGuiContext* ending, ImGuiContextHook*) { glyph_sets().erase(ending); };
-    ImGui::AddContextHook(context, &hook);
-    return sets[context];
-}
-
 // The glyph's texture, sized in points at the display's pixel scale; a line
 // high and no wider when the font has no such glyph.
-Glyph make_glyph(char32_t code_point, int pixel_height, float pixel_scale) {
-    Glyph glyph;
+EmojiGlyph make_glyph(char32_t code_point, int pixel_height, float pixel_scale) {
+    EmojiGlyph glyph;
     glyph.size = {0.f, static_cast<float>(pixel_height) / pixel_scale};
     const std::optional<images::RgbaImage> image = rasterise_emoji(code_point, pixel_height);
     if (!image) return glyph;
@@ -61,12 +34,12 @@ Glyph make_glyph(char32_t code_point, int pixel_height, float pixel_scale) {
     return glyph;
 }
 
-const Glyph& glyph_for(char32_t code_point, float points) {
+const EmojiGlyph& glyph_for(char32_t code_point, float points) {
     // The fonts are rasterised at the display's pixel scale; so is the glyph.
     const float font_scale = ImGui::GetIO().FontGlobalScale;
     const float pixel_scale = font_scale > 0.f ? 1.f / font_scale : 1.f;
     const int pixel_height = std::max(1, static_cast<int>(std::lround(points * pixel_scale)));
-    GlyphSet& glyphs = glyphs_of_current_context();
+    EmojiGlyphs& glyphs = frame_context().emoji_glyphs;
     const auto key = std::make_pair(code_point, pixel_height);
     auto found = glyphs.find(key);
     if (found == glyphs.end())
@@ -77,7 +50,7 @@ const Glyph& glyph_for(char32_t code_point, float points) {
 }  // namespace
 
 void emoji_label(std::string_view utf8, char32_t code_point, float points, ImU32 colour) {
-    const Glyph& glyph = glyph_for(code_point, points);
+    const EmojiGlyph& glyph = glyph_for(code_point, points);
     centre_next_item(glyph.size.x);
     if (glyph.texture)
         ImGui::Image(glyph.texture->id(), glyph.size, {0, 0}, {1, 1},

@@ -11,7 +11,7 @@ namespace ui {
 // Draws the glyph of `code_point` as a label `points` high in `colour`,
 // centred in the available width, as the toolkit would draw one character of
 // text, and records it as a label whose text is `utf8`. The glyph's texture is made on first use
-// and kept for the life of the toolkit's context.
+// and kept for the life of the frame context.
 void emoji_label(std::string_view utf8, char32_t code_point, float points, ImU32 colour);
 
 }  // namespace ui

@@ -1,14 +1,20 @@
 #pragma once
 // The state the widgets keep from one frame to the next: the keyboard focus
 // and its order, the record of the widgets drawn, a widget's request for
-// another frame and the selected text of a label. One object per window (or
+// another frame, the selected text of a label, the fonts of the toolkit
+// context, where textures are made and the emoji glyphs made so far. One object per window (or
 // test), owned next to the toolkit context it draws with and made current
 // for its frames, the way the toolkit keeps its own current context.
 #include <imgui.h>
 
+#include <map>
+#include <optional>
+#include <utility>
 #include <vector>
 
+#include "ui/fonts/fonts.hpp"
 #include "ui/text_selection.hpp"
+#include "ui/texture.hpp"
 #include "ui/widget_record.hpp"
 
 namespace ui {
@@ -40,6 +46,14 @@ struct LabelSelection {
     int last_frame = -1;
 };
 
+// A tile's emoji, rasterised into a texture of its own, by code point and
+// pixel height.
+struct EmojiGlyph {
+    std::optional<Texture> texture;  // none when the glyph could not be made
+    ImVec2 size;                     // in points: advance × line height
+};
+using EmojiGlyphs = std::map<std::pair<char32_t, int>, EmojiGlyph>;
+
 class FrameContext {
   public:
     // Becomes the current context when none is.
@@ -53,6 +67,13 @@ class FrameContext {
     WidgetRecordState widgets;
     LabelSelection selection;
     bool repaint_requested = false;
+    FontSet fonts;
+    // Makes the textures of create_texture: the window's OpenGL backend, or
+    // a test's fake. Not owned.
+    TextureBackend* textures = nullptr;
+    // Made on first use; released with this object, so its owner ends it
+    // while the graphics context that holds the textures still exists.
+    EmojiGlyphs emoji_glyphs;
 };
 
 // The context the widgets use; set by its owner before each frame, on the

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ui/colours.hpp"
-#include "ui/fonts/fonts.hpp"
+#include "ui/frame_fonts.hpp"
 #include "ui/frame_context.hpp"
 #include "ui/repaint.hpp"
 #include "ui/widget_record.hpp"

@@ -60,7 +60,8 @@ class TextureBackend {
                                           const TextureOptions& options) = 0;
 };
 
-// The backend used by create_texture; the program installs the OpenGL one.
+// The backend create_texture uses in the current frame context; the program
+// installs the OpenGL one.
 void set_texture_backend(TextureBackend* backend);
 std::optional<Texture> create_texture(std::string_view name, const images::RgbaImage& image,
                                       const TextureOptions& options);

@@ -9,6 +9,7 @@
 
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"
+#include "ui/frame_fonts.hpp"
 #include "ui/repaint.hpp"
 #include "ui/widget_record.hpp"
 

@@ -26,7 +26,7 @@ HeadlessUi::HeadlessUi(ImVec2 display) : context_(ImGui::CreateContext()) {
     ImGui::SetCurrentContext(context_);
     ui::set_current_frame_context(&frame_);
     ui::install_theme();
-    ui::load_fonts(1.f);
+    frame_.fonts.load(1.f);
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = display;
     io.DeltaTime = 1.f / 60.f;
@@ -62,7 +62,6 @@ HeadlessUi::HeadlessUi(ImVec2 display) : context_(ImGui::CreateContext()) {
 }
 
 HeadlessUi::~HeadlessUi() {
-    ui::set_texture_backend(nullptr);
     ImGui::DestroyContext(context_);
 }
 

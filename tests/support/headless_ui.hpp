@@ -68,6 +68,8 @@ class HeadlessUi {
     void move_mouse(ImVec2 point);
 
     FakeTextureBackend& textures() { return textures_; }
+    // This context's fonts; add_noted_glyphs between frames, as the window does.
+    ui::FontSet& fonts() { return frame_.fonts; }
     int frames_drawn() const { return frames_drawn_; }
 
   private:

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "support/headless_ui.hpp"
-#include "ui/fonts/fonts.hpp"
+#include "ui/frame_fonts.hpp"
 #include "ui/selectable_text.hpp"
 
 namespace {

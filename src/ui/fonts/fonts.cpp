@@ -12,44 +12,6 @@
 namespace ui {
 namespace {
 
-// The fonts of the atlas in use, what it was built from, and the characters
-// noted since it was built.
-struct FontState {
-    std::vector<LoadedFont> fonts;
-    FontPlan plan;
-    std::vector<ImWchar> noted;
-    std::vector<float> noted_sizes;
-    std::vector<ImWchar> unavailable;  // sorted: no font on the machine has them
-};
-FontState g_state;
-
-void use_fonts(std::vector<LoadedFont> fonts, const FontPlan& plan) {
-    g_state.fonts = std::move(fonts);
-    g_state.plan = plan;
-    g_state.noted.clear();
-    g_state.noted_sizes.clear();
-    ImGuiIO& io = ImGui::GetIO();
-    io.FontDefault = g_state.fonts.empty() ? nullptr : g_state.fonts.front().font;
-    io.FontGlobalScale = 1.f / plan.pixel_scale;
-}
-
-const LoadedFont* loaded_font(float points) {
-    const LoadedFont* best = nullptr;
-    float best_distance = 1e9f;
-    for (const auto& f : g_state.fonts) {
-        const float d = std::fabs(f.points - points);
-        if (d < best_distance) {
-            best_distance = d;
-            best = &f;
-        }
-    }
-    return best;
-}
-
-bool unavailable(ImWchar c) {
-    return std::binary_search(g_state.unavailable.begin(), g_state.unavailable.end(), c);
-}
-
 template <class T>
 void add_once(std::vector<T>& to, T value) {
     if (std::find(to.begin(), to.end(), value) == to.end()) to.push_back(value);
@@ -69,48 +31,6 @@ std::size_t planned_count(const FontPlan& plan) {
         plan.noto_extras.size() + plan.symbol_extras.size() + plan.extended_sizes.size();
     for (const SystemFontFace& f : plan.system_faces) n += f.characters.size();
     return n;
-}
-
-// Gives each noted character to Noto Sans, the built-in Symbola (emoji) or an
-// installed face. True when
-// the plan changed. A character that is planned for every size that noted it
-// yet still missing could not be rasterised: it is given up.
-bool plan_noted_characters(FontPlan& plan) {
-    const std::size_t before = planned_count(plan);
-    const bool new_sizes =
-        std::any_of(g_state.noted_sizes.begin(), g_state.noted_sizes.end(), [&](float points) {
-            return std::find(plan.extended_sizes.begin(), plan.extended_sizes.end(), points) ==
-                   plan.extended_sizes.end();
-        });
-    std::vector<ImWchar> elsewhere;
-    for (ImWchar c : g_state.noted) {
-        if (planned(plan, c)) {
-            if (!new_sizes) g_state.unavailable.push_back(c);
-            continue;
-        }
-        if (noto_sans_has(c))
-            plan.noto_extras.push_back(c);
-        else if (built_in_symbola_has(c))
-            plan.symbol_extras.push_back(c);
-        else
-            elsewhere.push_back(c);
-    }
-    for (SystemFontFace& found : system_fonts_covering(elsewhere)) {
-        for (ImWchar c : found.characters) std::erase(elsewhere, c);
-        auto same = std::find_if(plan.system_faces.begin(), plan.system_faces.end(),
-                                 [&](const SystemFontFace& f) {
-                                     return f.file == found.file && f.index == found.index;
-                                 });
-        if (same == plan.system_faces.end())
-            plan.system_faces.push_back(std::move(found));
-        else
-            same->characters.insert(same->characters.end(), found.characters.begin(),
-                                    found.characters.end());
-    }
-    g_state.unavailable.insert(g_state.unavailable.end(), elsewhere.begin(), elsewhere.end());
-    std::sort(g_state.unavailable.begin(), g_state.unavailable.end());
-    for (float points : g_state.noted_sizes) add_once(plan.extended_sizes, points);
-    return planned_count(plan) != before;
 }
 
 }  // namespace
@@ -146,40 +66,107 @@ PreparedFonts prepare_fonts(float pixel_scale) {
     return prepared;
 }
 
-void install_fonts(const PreparedFonts& fonts) {
-    if (fonts.state_) use_fonts(fonts.state_->fonts, fonts.state_->plan);
+void FontSet::install(const PreparedFonts& fonts) {
+    if (fonts.state_) use(fonts.state_->fonts, fonts.state_->plan);
 }
 
-void load_fonts(float pixel_scale) {
+void FontSet::load(float pixel_scale) {
     FontPlan plan;
     plan.pixel_scale = pixel_scale > 0.f ? pixel_scale : 1.f;
-    use_fonts(build_font_atlas(*ImGui::GetIO().Fonts, plan), plan);
+    use(build_font_atlas(*ImGui::GetIO().Fonts, plan), plan);
 }
 
-ImFont* font(float points) {
+void FontSet::use(std::vector<LoadedFont> fonts, const FontPlan& plan) {
+    fonts_ = std::move(fonts);
+    plan_ = plan;
+    noted_.clear();
+    noted_sizes_.clear();
+    ImGuiIO& io = ImGui::GetIO();
+    io.FontDefault = fonts_.empty() ? nullptr : fonts_.front().font;
+    io.FontGlobalScale = 1.f / plan.pixel_scale;
+}
+
+const LoadedFont* FontSet::loaded_font(float points) const {
+    const LoadedFont* best = nullptr;
+    float best_distance = 1e9f;
+    for (const auto& f : fonts_) {
+        const float d = std::fabs(f.points - points);
+        if (d < best_distance) {
+            best_distance = d;
+            best = &f;
+        }
+    }
+    return best;
+}
+
+bool FontSet::unavailable(ImWchar c) const {
+    return std::binary_search(unavailable_.begin(), unavailable_.end(), c);
+}
+
+ImFont* FontSet::font(float points) const {
     const LoadedFont* f = loaded_font(points);
     return f ? f->font : ImGui::GetFont();
 }
 
-void note_text(std::string_view utf8, float points) {
+void FontSet::note_text(std::string_view utf8, float points) {
     const LoadedFont* f = loaded_font(points);
     if (!f) return;
     const auto has_glyph = [&](ImWchar c) {
         return f->font->FindGlyphNoFallback(c) != nullptr || unavailable(c);
     };
-    if (collect_missing_glyphs(utf8, has_glyph, g_state.noted))
-        add_once(g_state.noted_sizes, f->points);
+    if (collect_missing_glyphs(utf8, has_glyph, noted_)) add_once(noted_sizes_, f->points);
 }
 
-bool add_noted_glyphs() {
-    if (g_state.noted.empty()) return false;
-    FontPlan plan = g_state.plan;
+// Gives each noted character to Noto Sans, the built-in Symbola (emoji) or an
+// installed face. True when the plan changed. A character that is planned
+// for every size that noted it yet still missing could not be rasterised: it
+// is given up.
+bool FontSet::plan_noted_characters(FontPlan& plan) {
+    const std::size_t before = planned_count(plan);
+    const bool new_sizes = std::any_of(noted_sizes_.begin(), noted_sizes_.end(), [&](float points) {
+        return std::find(plan.extended_sizes.begin(), plan.extended_sizes.end(), points) ==
+               plan.extended_sizes.end();
+    });
+    std::vector<ImWchar> elsewhere;
+    for (ImWchar c : noted_) {
+        if (planned(plan, c)) {
+            if (!new_sizes) unavailable_.push_back(c);
+            continue;
+        }
+        if (noto_sans_has(c))
+            plan.noto_extras.push_back(c);
+        else if (built_in_symbola_has(c))
+            plan.symbol_extras.push_back(c);
+        else
+            elsewhere.push_back(c);
+    }
+    for (SystemFontFace& found : system_fonts_covering(elsewhere)) {
+        for (ImWchar c : found.characters) std::erase(elsewhere, c);
+        auto same = std::find_if(plan.system_faces.begin(), plan.system_faces.end(),
+                                 [&](const SystemFontFace& f) {
+                                     return f.file == found.file && f.index == found.index;
+                                 });
+        if (same == plan.system_faces.end())
+            plan.system_faces.push_back(std::move(found));
+        else
+            same->characters.insert(same->characters.end(), found.characters.begin(),
+                                    found.characters.end());
+    }
+    unavailable_.insert(unavailable_.end(), elsewhere.begin(), elsewhere.end());
+    std::sort(unavailable_.begin(), unavailable_.end());
+    for (float points : noted_sizes_) add_once(plan.extended_sizes, points);
+    return planned_count(plan) != before;
+}
+
+bool FontSet::add_noted_glyphs() {
+    if (noted_.empty()) return false;
+    FontPlan plan = plan_;
     if (!plan_noted_characters(plan)) {
-        g_state.noted.clear();
-        g_state.noted_sizes.clear();
+        noted_.clear();
+        noted_sizes_.clear();
         return false;
     }
-    use_fonts(build_font_atlas(*ImGui::GetIO().Fonts, plan), plan);
+    use(build_font_atlas(*ImGui::GetIO().Fonts, plan), plan);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/background_task.hpp"
 #include "support/headless_ui.hpp"
 #include "ui/fonts/fonts.hpp"
+#include "ui/frame_fonts.hpp"
 #include "ui/frame_context.hpp"
 #include "ui/widgets.hpp"
 
@@ -108,7 +109,7 @@ TEST(StartupPreload, FontsBuiltOnAWorkerServeANewContext) {
 
     ImGuiContext* context = ImGui::CreateContext(fonts.atlas());
     ui::FrameContext widgets_state;
-    ui::install_fonts(fonts);
+    widgets_state.fonts.install(fonts);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.DisplaySize = {650.f, 680.f};

@@ -10,6 +10,7 @@
 #include "support/headless_ui.hpp"
 #include "ui/fonts/font_atlas.hpp"
 #include "ui/fonts/fonts.hpp"
+#include "ui/frame_fonts.hpp"
 #include "ui/fonts/missing_glyphs.hpp"
 #include "ui/fonts/system_fonts.hpp"
 #include "ui/widgets.hpp"
@@ -91,7 +92,7 @@ TEST(FontGlyphs, ServerMessageInCyrillicAndGreekIsAddedBetweenFrames) {
     const auto draw = [] { ui::label(kGreeting); };
     ui.frame(draw);
     EXPECT_EQ(undrawn(kGreeting, ui::BODY_TEXT_SIZE).size(), 10u) << "held before any need";
-    ASSERT_TRUE(ui::add_noted_glyphs());
+    ASSERT_TRUE(ui.fonts().add_noted_glyphs());
     EXPECT_TRUE(undrawn(kGreeting, ui::BODY_TEXT_SIZE).empty());
     // Each is a glyph of its own, not the fallback question mark.
     const ImFont* f = ui::font(ui::BODY_TEXT_SIZE);
@@ -100,22 +101,53 @@ TEST(FontGlyphs, ServerMessageInCyrillicAndGreekIsAddedBetweenFrames) {
     // Once they are there, frames that draw the same text rebuild nothing.
     ui.frame(draw);
     ui.frame(draw);
-    EXPECT_FALSE(ui::add_noted_glyphs());
+    EXPECT_FALSE(ui.fonts().add_noted_glyphs());
     // Only the size that needed them grew; the large header sizes did not.
     EXPECT_FALSE(ui::font(80.f)->FindGlyphNoFallback(0x041F));
+}
+
+// Two toolkit contexts on one thread (two windows, or tests that make one
+// after another): each draws with the fonts of its own atlas, and characters
+// one of them adds stay its own.
+TEST(FontGlyphs, EachToolkitContextKeepsItsOwnFonts) {
+    HeadlessUi first;
+    const ImFontAtlas* first_atlas = ImGui::GetIO().Fonts;
+    HeadlessUi second;
+    const ImFontAtlas* second_atlas = ImGui::GetIO().Fonts;
+    ASSERT_NE(first_atlas, second_atlas);
+
+    second.frame([] { ui::label(kGreeting); });
+    ASSERT_TRUE(second.fonts().add_noted_glyphs());
+    EXPECT_TRUE(undrawn(kGreeting, ui::BODY_TEXT_SIZE).empty());
+
+    first.frame([&] {
+        const ImFont* f = ui::font(ui::BODY_TEXT_SIZE);
+        EXPECT_EQ(f->ContainerAtlas, first_atlas);
+        EXPECT_EQ(f->FindGlyphNoFallback(0x041F), nullptr) << "added to the other context only";
+        ui::label(kGreeting);
+    });
+    ASSERT_TRUE(first.fonts().add_noted_glyphs()) << "its own text asks for them again";
+    EXPECT_TRUE(undrawn(kGreeting, ui::BODY_TEXT_SIZE).empty());
+    EXPECT_EQ(ui::font(ui::BODY_TEXT_SIZE)->ContainerAtlas, first_atlas);
+
+    second.frame([&] {
+        EXPECT_EQ(ui::font(ui::BODY_TEXT_SIZE)->ContainerAtlas, second_atlas);
+        EXPECT_EQ(ImGui::GetFont()->ContainerAtlas, second_atlas);
+    });
+    EXPECT_FALSE(second.fonts().add_noted_glyphs());
 }
 
 TEST(FontGlyphs, OtherSizesGetTheCharactersWhenTheyNeedThem) {
     HeadlessUi ui;
     ui.frame([] { ui::label(kGreeting); });
-    ASSERT_TRUE(ui::add_noted_glyphs());
+    ASSERT_TRUE(ui.fonts().add_noted_glyphs());
     EXPECT_FALSE(undrawn(kGreeting, 16.f).empty());
     ui.frame([] {
         ui::LabelStyle style;
         style.size = 16.f;
         ui::label(kGreeting, style);
     });
-    ASSERT_TRUE(ui::add_noted_glyphs());
+    ASSERT_TRUE(ui.fonts().add_noted_glyphs());
     EXPECT_TRUE(undrawn(kGreeting, 16.f).empty());
     EXPECT_TRUE(undrawn(kGreeting, ui::BODY_TEXT_SIZE).empty());
 }
@@ -127,14 +159,14 @@ TEST(FontGlyphs, ChineseAndHebrewComeFromInstalledFonts) {
         ui::label(kChinese);
         ui::label(kHebrew);
     });
-    ASSERT_TRUE(ui::add_noted_glyphs());
+    ASSERT_TRUE(ui.fonts().add_noted_glyphs());
     EXPECT_TRUE(undrawn(kChinese, ui::BODY_TEXT_SIZE).empty());
     EXPECT_TRUE(undrawn(kHebrew, ui::BODY_TEXT_SIZE).empty());
     // The Latin text keeps its own glyphs, and the Cyrillic one is added later.
     const ImFont* f = ui::font(ui::BODY_TEXT_SIZE);
     EXPECT_NE(f->FindGlyphNoFallback('A'), nullptr);
     ui.frame([] { ui::label(kGreeting); });
-    ASSERT_TRUE(ui::add_noted_glyphs());
+    ASSERT_TRUE(ui.fonts().add_noted_glyphs());
     EXPECT_TRUE(undrawn(kGreeting, ui::BODY_TEXT_SIZE).empty());
     EXPECT_TRUE(undrawn(kChinese, ui::BODY_TEXT_SIZE).empty());
 }
@@ -148,7 +180,7 @@ TEST(FontGlyphs, CharactersBeyondU10000ThatNoBuiltInFontHasComeFromInstalledFont
     HeadlessUi ui;
     ui.frame([&] { ui::label(music); });
     EXPECT_EQ(undrawn(music, ui::BODY_TEXT_SIZE).size(), 2u);
-    ASSERT_TRUE(ui::add_noted_glyphs());
+    ASSERT_TRUE(ui.fonts().add_noted_glyphs());
     EXPECT_TRUE(undrawn(music, ui::BODY_TEXT_SIZE).empty());
     const ImFont* f = ui::font(ui::BODY_TEXT_SIZE);
     EXPECT_NE(f->FindGlyph(0x1D11E), f->FindGlyph(0x1D122));
@@ -161,7 +193,7 @@ TEST(FontGlyphs, ACharacterNoFontHasIsAskedForOnlyOnce) {
     int rebuilds = 0;
     for (int i = 0; i < 5; ++i) {
         ui.frame(draw);
-        if (ui::add_noted_glyphs()) ++rebuilds;
+        if (ui.fonts().add_noted_glyphs()) ++rebuilds;
     }
     EXPECT_LE(rebuilds, 1);
 }
@@ -175,7 +207,7 @@ TEST(FontGlyphs, TypedAndPastedTextInAFieldReachesTheAtlas) {
     const std::string typed = "\xD0\x96\xD0\xB5\xD0\xBD\xD1\x8F";  // Женя
     ui.type_text(app, typed);
     ASSERT_EQ(ui.get(ui::Role::TextField, kUsernameHint).text, typed);
-    ASSERT_TRUE(ui::add_noted_glyphs());
+    ASSERT_TRUE(ui.fonts().add_noted_glyphs());
     EXPECT_TRUE(undrawn(typed, ui::BODY_TEXT_SIZE).empty());
 
     const std::string pasted = "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1";  // Ωμέγα
@@ -185,7 +217,7 @@ TEST(FontGlyphs, TypedAndPastedTextInAFieldReachesTheAtlas) {
     ui.press_key(app, io.KeyMap[ImGuiKey_V]);
     io.KeyCtrl = false;
     ASSERT_EQ(ui.get(ui::Role::TextField, kUsernameHint).text, typed + pasted);
-    ASSERT_TRUE(ui::add_noted_glyphs());
+    ASSERT_TRUE(ui.fonts().add_noted_glyphs());
     EXPECT_TRUE(undrawn(pasted, ui::BODY_TEXT_SIZE).empty());
 }
 

@@ -22,14 +22,16 @@ class FontContext {
     FontContext() {
         context_ = ImGui::CreateContext();
         ImGui::GetIO().DisplaySize = {650.f, 680.f};
-        ui::load_fonts(1.f);
+        fonts_.load(1.f);
     }
     ~FontContext() { ImGui::DestroyContext(context_); }
     FontContext(const FontContext&) = delete;
     FontContext& operator=(const FontContext&) = delete;
+    ui::FontSet& fonts() { return fonts_; }
 
   private:
     ImGuiContext* context_;
+    ui::FontSet fonts_;
 };
 
 TEST(WideCharacters, TypedTextKeepsEachCharacterBeyondU10000Whole) {
@@ -47,12 +49,12 @@ TEST(WideCharacters, AnEmojiInAServerMessageGetsItsOwnGlyphBetweenFrames) {
     FontContext context;
     for (float points : {ui::BODY_TEXT_SIZE, 16.f}) {
         SCOPED_TRACE(points);
-        const ImFont* before = ui::font(points);
+        const ImFont* before = context.fonts().font(points);
         EXPECT_EQ(before->FindGlyphNoFallback(kGameController), nullptr) << "held before any need";
 
-        ui::note_text(kWelcome, points);
-        ASSERT_TRUE(ui::add_noted_glyphs());
-        const ImFont* f = ui::font(points);
+        context.fonts().note_text(kWelcome, points);
+        ASSERT_TRUE(context.fonts().add_noted_glyphs());
+        const ImFont* f = context.fonts().font(points);
         const ImFontGlyph* glyph = f->FindGlyphNoFallback(kGameController);
         ASSERT_NE(glyph, nullptr);
         // A drawn picture of its own: not the replacement character, not '?',
@@ -66,8 +68,8 @@ TEST(WideCharacters, AnEmojiInAServerMessageGetsItsOwnGlyphBetweenFrames) {
         EXPECT_NE(f->FindGlyphNoFallback('W'), nullptr);
 
         // Drawn again, nothing more is needed.
-        ui::note_text(kWelcome, points);
-        EXPECT_FALSE(ui::add_noted_glyphs());
+        context.fonts().note_text(kWelcome, points);
+        EXPECT_FALSE(context.fonts().add_noted_glyphs());
     }
 }
 
@@ -78,8 +80,8 @@ TEST(WideCharacters, CharactersBeyondU10000ThatNoBuiltInFontHasAreNotAskedForAga
     const char* tag = "x\xF3\xA0\x80\x81y";
     int rebuilds = 0;
     for (int i = 0; i < 4; ++i) {
-        ui::note_text(tag, ui::BODY_TEXT_SIZE);
-        if (ui::add_noted_glyphs()) ++rebuilds;
+        context.fonts().note_text(tag, ui::BODY_TEXT_SIZE);
+        if (context.fonts().add_noted_glyphs()) ++rebuilds;
     }
     EXPECT_LE(rebuilds, 1);
 }
