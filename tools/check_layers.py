@@ -23,9 +23,18 @@ class Layers:
 
     def __init__(self, text: str):
         self.stacks = []  # [(name, {module: layer index}, {layer index that shares})]
+        self.never = []  # [(module, folder it must not include, why)]
         for number, raw in enumerate(text.splitlines(), 1):
-            line = raw.split("#", 1)[0].strip()
+            line, _, comment = raw.partition("#")
+            line = line.strip()
             if not line:
+                continue
+            if line.startswith("never "):
+                module, sep, folders = line[len("never "):].partition(":")
+                if not sep or not module.strip() or not folders.split():
+                    raise ValueError(f"{LAYERS_FILE.name}:{number}: expected 'never MODULE: FOLDER...'")
+                for folder in folders.split():
+                    self.never.append((module.strip(), folder, comment.strip()))
                 continue
             if line.startswith("stack "):
                 self.stacks.append((line.split()[1], {}, set()))
@@ -40,6 +49,9 @@ class Layers:
             for module in modules.split():
                 ranks[module] = index
         self.modules = {m for _, ranks, _ in self.stacks for m in ranks}
+        for source, folder, _ in self.never:
+            if source not in self.modules:
+                raise ValueError(f"{LAYERS_FILE.name}: 'never {source}': no such module")
 
     def module_of(self, relative: str):
         """The deepest module that holds the file (or names it), or None."""
@@ -54,6 +66,9 @@ class Layers:
     def problem(self, module: str, target: str):
         if target == module:
             return None
+        for source, folder, why in self.never:
+            if module == source and (target == folder or target.startswith(folder + "/")):
+                return f"never includes {folder}" + (f" ({why})" if why else "")
         reasons = []
         for stack, ranks, shared in self.stacks:
             if module not in ranks:

@@ -25,6 +25,9 @@ cases=(
     "src/net/a.cpp|server/throttle.hpp|not in the launcher stack"
     "server/main.cpp|ui/widgets.hpp|not in the server stack"
     "src/app/a.cpp|nowhere/x.hpp|not in the launcher stack"
+    "src/entry/a.cpp|pages/home/launcher_grid.hpp|never includes src/pages (the window reaches the pages only through app)"
+    "src/entry/a.cpp|pages/frame/navigation.hpp|never includes src/pages"
+    "src/app/a.cpp|pages/frame/navigation.hpp|ok"
 )
 for entry in "${cases[@]}"; do
     IFS='|' read -r file include expected <<<"$entry"
