@@ -17,14 +17,18 @@ namespace app {
 
 using pages::frame::Navigation;
 using pages::frame::page_card_style;
-using pages::frame::PageId;
+using pages::frame::PageTag;
 
 namespace {
 
 template <std::size_t... I>
-Screen new_screen(std::size_t index, std::index_sequence<I...>) {
-    Screen screen;
-    ((I == index ? static_cast<void>(screen.page.emplace<I>()) : static_cast<void>(0)), ...);
+std::optional<Screen> new_screen(PageTag page, std::index_sequence<I...>) {
+    std::optional<Screen> screen;
+    const auto make_if_asked = [&]<std::size_t Index>(std::integral_constant<std::size_t, Index>) {
+        using Page = std::variant_alternative_t<Index, Screen::Pages>;
+        if (page == PageTag::of<Page>()) screen.emplace().page.template emplace<Index>();
+    };
+    (make_if_asked(std::integral_constant<std::size_t, I>{}), ...);
     return screen;
 }
 
@@ -49,9 +53,8 @@ LauncherApp::LauncherApp(std::unique_ptr<pages::home::TilePicturePreload> pictur
     tile_textures.preload = picture_preload_.get();
 }
 
-Screen screen_for(PageId page) {
-    return new_screen(static_cast<std::size_t>(page),
-                      std::make_index_sequence<std::variant_size_v<Screen::Pages>>{});
+std::optional<Screen> screen_for(PageTag page) {
+    return new_screen(page, std::make_index_sequence<std::variant_size_v<Screen::Pages>>{});
 }
 
 void show_page_header(const Screen& screen) {
@@ -103,7 +106,8 @@ void LauncherApp::update() {
     ui::end_focus_frame();
 
     // The page asked for stays pending until the next frame starts.
-    if (const auto page = navigation.requested()) next_screen = screen_for(*page);
+    if (const auto page = navigation.requested())
+        if (auto asked = screen_for(*page)) next_screen = std::move(*asked);
 }
 
 }  // namespace app

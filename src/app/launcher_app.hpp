@@ -37,8 +37,9 @@ class LauncherApp {
 };
 
 // The screen of the page that a page asked for, its state new and empty:
-// each form opened gets a channel of its own.
-Screen screen_for(pages::frame::PageId page);
+// each form opened gets a channel of its own. None for a page type that is
+// not in the list (Screen::Pages): the page shown stays.
+std::optional<Screen> screen_for(pages::frame::PageTag page);
 
 // The header above each page: a welcome on the launcher, a title and subtitle elsewhere.
 void show_page_header(const Screen& screen);

@@ -1,12 +1,10 @@
 #pragma once
-// Which page is shown: the one list of the pages. Each page type names
-// itself (`id`, what other pages ask for it by), draws its header
-// (`show_header`) and draws itself (`draw`); a form state lives inside the
-// page that carries it, so replacing the screen destroys the form with its
-// texts and channel ends. A new page is a new type in its page folder, its
-// name in PageId, and one entry here.
-#include <cstddef>
-#include <utility>
+// Which page is shown: the one list of the pages. Each page type draws its
+// header (`show_header`) and itself (`draw`); other pages ask for it by its
+// type (pages/frame/navigation.hpp). A form state lives inside the page that
+// carries it, so replacing the screen destroys the form with its texts and
+// channel ends. A new page is a new type in its page folder and one entry
+// here.
 #include <variant>
 
 #include "pages/account/account_menu.hpp"
@@ -22,7 +20,7 @@ struct Screen {
     using CreateAccount = pages::account::CreateAccountPage;
     using ChangePassword = pages::account::ChangePasswordPage;
 
-    // In PageId's order (checked below).
+    // The pages; the first is the one shown at start.
     using Pages = std::variant<Launcher, AccountMenu, CreateAccount, ChangePassword>;
 
     Pages page = Launcher{};
@@ -32,17 +30,5 @@ struct Screen {
         return std::holds_alternative<Alternative>(page);
     }
 };
-
-namespace screen_detail {
-template <std::size_t... I>
-constexpr bool ids_in_order(std::index_sequence<I...>) {
-    return ((static_cast<std::size_t>(std::variant_alternative_t<I, Screen::Pages>::id) == I) &&
-            ...);
-}
-}  // namespace screen_detail
-
-static_assert(
-    screen_detail::ids_in_order(std::make_index_sequence<std::variant_size_v<Screen::Pages>>{}),
-    "every page is listed once, in PageId's order");
 
 }  // namespace app

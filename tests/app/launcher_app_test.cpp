@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <typeinfo>
+
 #include "support/headless_ui.hpp"
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"
@@ -151,6 +154,31 @@ TEST(PageChanges, LaterRequestWinsAndTheEarlierFormIsDestroyedAtOnce) {
     HeadlessUi ui;
     ui.frame(app);
     EXPECT_TRUE(app.screen.is<Screen::ChangePassword>());
+}
+
+// A page asked for by its type comes from the one list, new; a type that
+// is not in the list (a page never listed) leaves the shown page alone.
+template <class Page>
+void expect_made_from_its_type() {
+    SCOPED_TRACE(typeid(Page).name());
+    const std::optional<Screen> made = app::screen_for(pages::frame::PageTag::of<Page>());
+    ASSERT_TRUE(made.has_value());
+    EXPECT_TRUE(made->is<Page>());
+}
+
+TEST(PageChanges, EveryListedPageIsMadeFromItsTypeAndNoOtherIs) {
+    expect_made_from_its_type<Screen::Launcher>();
+    expect_made_from_its_type<Screen::AccountMenu>();
+    expect_made_from_its_type<Screen::CreateAccount>();
+    expect_made_from_its_type<Screen::ChangePassword>();
+    struct UnlistedPage {};
+    EXPECT_FALSE(app::screen_for(pages::frame::PageTag::of<UnlistedPage>()).has_value());
+    EXPECT_FALSE(pages::frame::PageTag::of<Screen::CreateAccount>() ==
+                 pages::frame::PageTag::of<Screen::ChangePassword>());
+
+    const auto form = app::screen_for(pages::frame::PageTag::of<Screen::ChangePassword>());
+    ASSERT_TRUE(form.has_value());
+    EXPECT_TRUE(std::get<Screen::ChangePassword>(form->page).form.username.empty());
 }
 
 TEST(PageChanges, LeavingAFormDestroysItsState) {

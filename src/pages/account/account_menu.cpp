@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 
+#include "pages/account/change_password_form.hpp"
+#include "pages/account/create_account_form.hpp"
 #include "pages/frame/page_chrome.hpp"
 #include "ui/colours.hpp"
 #include "ui/frame.hpp"
@@ -14,7 +16,6 @@
 using pages::frame::account_page_frame_style;
 using pages::frame::back_button;
 using pages::frame::Navigation;
-using pages::frame::PageId;
 using pages::frame::PageTitle;
 using pages::frame::show_page_title;
 
@@ -135,8 +136,8 @@ void show_account_menu(Navigation& navigation) {
     back_button(navigation);
 
     // Every form opened is new and empty, with a channel of its own.
-    if (activated[0]) navigation.go_to(PageId::CreateAccount);
-    if (activated[1]) navigation.go_to(PageId::ChangePassword);
+    if (activated[0]) navigation.go_to<CreateAccountPage>();
+    if (activated[1]) navigation.go_to<ChangePasswordPage>();
 }
 
 }  // namespace pages::account

@@ -10,10 +10,8 @@ void show_account_menu_header();
 // Draws the menu in the account page frame and handles its buttons.
 void show_account_menu(pages::frame::Navigation& navigation);
 
-// The page as the application lists it: its name, its header, and itself.
+// The page as the application lists it: its header, and itself.
 struct AccountMenuPage {
-    static constexpr frame::PageId id = frame::PageId::AccountMenu;
-
     static void show_header() { show_account_menu_header(); }
     static void draw(frame::Navigation& navigation) { show_account_menu(navigation); }
 };

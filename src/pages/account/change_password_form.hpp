@@ -25,10 +25,9 @@ void show_change_password_header();
 // in the account page frame and handles its controls.
 void show_change_password_form(ChangePasswordForm& form, pages::frame::Navigation& navigation);
 
-// The page as the application lists it: its name, its header, and itself
-// drawn with the form it carries.
+// The page as the application lists it: its header, and itself drawn with
+// the form it carries.
 struct ChangePasswordPage {
-    static constexpr frame::PageId id = frame::PageId::ChangePassword;
     ChangePasswordForm form;
 
     static void show_header() { show_change_password_header(); }

@@ -24,10 +24,9 @@ void show_create_account_header();
 // in the account page frame and handles its controls.
 void show_create_account_form(CreateAccountForm& form, pages::frame::Navigation& navigation);
 
-// The page as the application lists it: its name, its header, and itself
-// drawn with the form it carries.
+// The page as the application lists it: its header, and itself drawn with
+// the form it carries.
 struct CreateAccountPage {
-    static constexpr frame::PageId id = frame::PageId::CreateAccount;
     CreateAccountForm form;
 
     static void show_header() { show_create_account_header(); }

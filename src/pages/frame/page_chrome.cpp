@@ -3,6 +3,10 @@
 #include "ui/colours.hpp"
 #include "ui/widgets.hpp"
 
+namespace pages::home {
+struct LauncherPage;
+}  // namespace pages::home
+
 namespace pages::frame {
 
 ui::FrameStyle page_card_style(ImVec2 min_content) {
@@ -46,7 +50,7 @@ ui::FrameStyle account_page_frame_style() {
 void back_button(Navigation& navigation) {
     ui::ButtonStyle style;
     style.min_size = {120.f, 36.f};
-    if (ui::button("\xE2\x97\x80 Back", style)) navigation.go_to(PageId::Launcher);
+    if (ui::button("\xE2\x97\x80 Back", style)) navigation.go_to<home::LauncherPage>();
 }
 
 }  // namespace pages::frame

@@ -18,11 +18,9 @@ void show_launcher_grid(TileTextures& textures, pages::frame::Navigation& naviga
 void show_launcher_grid(TileTextures& textures, pages::frame::Navigation& navigation,
                         const ExternalActions& external);
 
-// The page as the application lists it: its name, its header, and itself,
-// drawn with the tile textures that the application keeps across pages.
+// The page as the application lists it: its header, and itself drawn with
+// the tile textures that the application keeps across pages.
 struct LauncherPage {
-    static constexpr frame::PageId id = frame::PageId::Launcher;
-
     static void show_header() { show_launcher_header(); }
     static void draw(frame::Navigation& navigation, TileTextures& textures) {
         show_launcher_grid(textures, navigation);

@@ -4,10 +4,13 @@
 #include "platform/launcher_folder.hpp"
 #include "platform/open_url.hpp"
 
+namespace pages::account {
+struct AccountMenuPage;
+}  // namespace pages::account
+
 namespace pages::home {
 
 using pages::frame::Navigation;
-using pages::frame::PageId;
 
 using platform::launcher_folder;
 using platform::open_url;
@@ -41,7 +44,7 @@ void run_tile_action(TileAction action, Navigation& navigation, const ExternalAc
             external.launch_program(BROWSER_3D_FILE);
             break;
         case TileAction::OpenAccountMenu:
-            navigation.go_to(PageId::AccountMenu);
+            navigation.go_to<account::AccountMenuPage>();
             break;
         case TileAction::OpenWebEmulator:
             external.open_web_emulator();

@@ -24,7 +24,7 @@ using app::LauncherApp;
 using app::Screen;
 
 using pages::frame::Navigation;
-using pages::frame::PageId;
+using pages::frame::PageTag;
 
 using testing_support::HeadlessUi;
 using ui::Role;
@@ -117,9 +117,9 @@ TEST(TileActions, RunTileActionMapsEachActionToItsProgramOrPage) {
     EXPECT_FALSE(navigation.requested().has_value());
 
     // A pending change is replaced.
-    navigation.go_to(PageId::CreateAccount);
+    navigation.go_to<pages::account::CreateAccountPage>();
     run_tile_action(TileAction::OpenAccountMenu, navigation, actions);
-    EXPECT_EQ(navigation.requested(), PageId::AccountMenu);
+    EXPECT_TRUE(navigation.requested() == PageTag::of<pages::account::AccountMenuPage>());
     EXPECT_EQ(calls.size(), 3u);
 }
 
