@@ -22,8 +22,9 @@ class PageTag {
     bool operator==(const PageTag&) const = default;
 
   private:
+    // Writable, so that no linker folds two markers into one address.
     template <class Page>
-    static constexpr char marker = 0;
+    static inline char marker = 0;
     explicit PageTag(const char* marker) : marker_(marker) {}
     const char* marker_;
 };
