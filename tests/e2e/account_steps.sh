@@ -48,6 +48,24 @@ type_into() {
     settle 0.3
 }
 
+# fill_create_form NAME PASSWORD: from the launcher page, opens Create Account
+# and types the name and the password twice, without submitting.
+fill_create_form() {
+    press launcher button "Manage Account"
+    press menu button "Create Account"
+    type_into create "4–15 letters, numbers, spaces" "$1"
+    type_into create "4+ ASCII characters" "$2"
+    type_into create "Re-enter your password" "$2"
+}
+
+# field_text_is PAGE HINT TEXT: the field holds exactly TEXT, read back as a
+# player would copy it (the field must be unmasked): click, Ctrl+A, Ctrl+C.
+field_text_is() {
+    press "$1" field "$2"
+    xdotool key --delay 0 End ctrl+a ctrl+c
+    wait_for_clipboard "$3"
+}
+
 # count_tinted FILE green|pink GEOMETRY: pixels inside the crop whose colour
 # leans clearly towards the status green RGB(0,183,74) or pink RGB(229,34,156);
 # anti-aliased text has few pixels of the exact colour.
@@ -84,11 +102,7 @@ status_area() {
 # create_then_change NAME OLD NEW: through the launcher's pages, a player
 # creates an account and then changes its password; both answers are green.
 create_then_change() {
-    press launcher button "Manage Account"
-    press menu button "Create Account"
-    type_into create "4–15 letters, numbers, spaces" "$1"
-    type_into create "4+ ASCII characters" "$2"
-    type_into create "Re-enter your password" "$2"
+    fill_create_form "$1" "$2"
     press create button "Create Account"
     wait_for_status "${SHOT_PREFIX:-walk}_created" green "$(status_area create "Create Account")"
     press create button "◀ Back"

@@ -9,10 +9,6 @@ source "$E2E_LIB"
 source "$(dirname "$E2E_LIB")/account_steps.sh"
 
 install_recording_programs
-sync_log="$RECORDS/zelquin_sync_doreva.exe.log"
-aworld_log="$RECORDS/aworld.exe.log"
-opened_log="$RECORDS/opened.log"
-lines() { [ -f "$1" ] && wc -l <"$1" || echo 0; }
 starts() { echo $(($(lines "$sync_log") + $(lines "$aworld_log") + $(lines "$opened_log"))); }
 
 start_xvfb
@@ -52,11 +48,6 @@ press menu button "Create Account"
 press create toggle "Show"
 username="4–15 letters, numbers, spaces"
 password="4+ ASCII characters"
-field_text_is() {  # HINT TEXT
-    press create field "$1"
-    xdotool key --delay 0 End ctrl+a ctrl+c
-    wait_for_clipboard "$2"
-}
 
 # A held Backspace keeps deleting (and shows that this X server repeats keys,
 # without which the held-Enter checks above would prove nothing).
@@ -79,13 +70,13 @@ xdotool type --delay 40 "zz"
 type_into create "$password" "s3cret"
 xdotool key Escape
 settle 0.3
-field_text_is "$username" "Player One"
-field_text_is "$password" "s3cret"
+field_text_is create "$username" "Player One"
+field_text_is create "$password" "s3cret"
 xdotool key End
 xdotool type --delay 40 "!"
 xdotool key Escape
 settle 0.3
-field_text_is "$password" "s3cret!"
+field_text_is create "$password" "s3cret!"
 
 # --- The field's top edge in each state, halfway along it.
 read -r left top right bottom <<<"$(widget create field "Re-enter your password")"

@@ -11,11 +11,7 @@ source "$(dirname "$E2E_LIB")/label_selection_steps.sh"
 start_reply_server
 start_xvfb
 start_launcher
-press launcher button "Manage Account"
-press menu button "Create Account"
-type_into create "4–15 letters, numbers, spaces" "Player One"
-type_into create "4+ ASCII characters" "secret pass"
-type_into create "Re-enter your password" "secret pass"
+fill_create_form "Player One" "secret pass"
 
 message="Alpha Bravo Charlie Délta Echo"
 copy_drag_between_gaps label_selection_part "$message" 1 3 "Bravo Charlie"

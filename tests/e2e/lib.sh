@@ -173,6 +173,9 @@ wait_for_clipboard() {
     fail "the clipboard holds \"$(clipboard_get)\", expected \"$1\""
 }
 
+# lines FILE: how many lines FILE has (0 when there is no such file).
+lines() { [ -f "$1" ] && wc -l <"$1" || echo 0; }
+
 # wait_for_lines FILE COUNT: up to 20 s for FILE to have COUNT lines.
 wait_for_lines() {
     for _ in $(seq 100); do
@@ -186,7 +189,8 @@ wait_for_lines() {
 # "aworld" with both programs, which append "WORKING_DIRECTORY|ARGUMENT_COUNT"
 # to $RECORDS/NAME.log; a stand-in browser opener in $E2E_TMP/opener (put it
 # first on the launcher's PATH) appends its arguments to $RECORDS/opened.log.
-# LAUNCHER then names the copy.
+# LAUNCHER then names the copy; $sync_log, $aworld_log and $opened_log the
+# three records.
 install_recording_programs() {
     INSTALL="$E2E_TMP/install"
     RECORDS="$E2E_TMP/records"
@@ -201,6 +205,9 @@ install_recording_programs() {
     printf '#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s"\n' "$RECORDS/opened.log" >"$E2E_TMP/opener/xdg-open"
     chmod +x "$E2E_TMP/opener/xdg-open"
     LAUNCHER="$INSTALL/zelquin-launcher"
+    sync_log="$RECORDS/zelquin_sync_doreva.exe.log"
+    aworld_log="$RECORDS/aworld.exe.log"
+    opened_log="$RECORDS/opened.log"
 }
 
 # wait_for_launcher_page NAME: screenshots until the launcher page is drawn

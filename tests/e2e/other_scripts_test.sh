@@ -12,11 +12,7 @@ start_reply_server
 
 start_xvfb
 start_launcher
-press launcher button "Manage Account"
-press menu button "Create Account"
-type_into create "4–15 letters, numbers, spaces" "Player One"
-type_into create "4+ ASCII characters" "secret pass"
-type_into create "Re-enter your password" "secret pass"
+fill_create_form "Player One" "secret pass"
 AREA=$(status_area create "Create Account")
 
 # answer NAME TEXT: the server answers the next submit with TEXT; the window

@@ -8,10 +8,6 @@ source "$E2E_LIB"
 source "$(dirname "$E2E_LIB")/account_steps.sh"
 
 install_recording_programs
-sync_log="$RECORDS/zelquin_sync_doreva.exe.log"
-aworld_log="$RECORDS/aworld.exe.log"
-opened_log="$RECORDS/opened.log"
-lines() { [ -f "$1" ] && wc -l <"$1" || echo 0; }
 
 start_account_server
 start_xvfb
@@ -81,35 +77,30 @@ wait_for_lines "$aworld_log" 3 || fail "a quick double click started ActiveWorld
 press launcher button "Manage Account"
 press menu button "Create Account"
 press create toggle "Show"  # unmasked fields can be copied
-field_text_is() {  # HINT TEXT
-    press create field "$1"
-    xdotool key --delay 0 ctrl+a ctrl+c
-    wait_for_clipboard "$2"
-}
 username="4–15 letters, numbers, spaces"
 press create field "$username"
 xdotool type --delay 0 "abcdef"
 xdotool key --delay 0 BackSpace BackSpace BackSpace
-field_text_is "$username" "abc"
+field_text_is create "$username" "abc"
 xdotool key --delay 0 Home Delete End Left BackSpace
-field_text_is "$username" "c"
+field_text_is create "$username" "c"
 clipboard_set "xy"
 xdotool key --delay 0 ctrl+a ctrl+v ctrl+v
-field_text_is "$username" "xyxy"
+field_text_is create "$username" "xyxy"
 
 # Tab, Tab from the user name skips the toggle into the password field.
 xdotool key --delay 0 End Tab Tab
 xdotool type --delay 0 "secret"
 xdotool key --delay 0 Tab
 xdotool type --delay 0 "secret"
-field_text_is "4+ ASCII characters" "secret"
-field_text_is "Re-enter your password" "secret"
+field_text_is create "4+ ASCII characters" "secret"
+field_text_is create "Re-enter your password" "secret"
 
 # A click on empty space takes the focus off the field: typing goes nowhere.
 press create field "$username"
 click 600 650
 xdotool type --delay 0 "q"
-field_text_is "$username" "xyxy"
+field_text_is create "$username" "xyxy"
 
 # --- One submit per activation. A click submits once; Enter and Space
 # after it do nothing. A keyboard submit works once the focus ring shows;

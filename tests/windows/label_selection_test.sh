@@ -10,11 +10,7 @@ source "$SOURCE_DIR/tests/e2e/label_selection_steps.sh"
 start_reply_server
 start_xvfb
 start_wine_launcher "$WINDOWS_LAUNCHER"
-press launcher button "Manage Account"
-press menu button "Create Account"
-type_into create "4–15 letters, numbers, spaces" "Wine Player"
-type_into create "4+ ASCII characters" "secret pass"
-type_into create "Re-enter your password" "secret pass"
+fill_create_form "Wine Player" "secret pass"
 
 copy_drag_between_gaps wine_label_selection_part "Alpha Bravo Délta Charlie Echo" 1 3 "Bravo Délta"
 [ "$(count_colour "$shot" "$SELECTION_FILL" "$STATUS_AREA")" -gt 100 ] ||
