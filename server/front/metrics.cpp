@@ -107,34 +107,32 @@ void MetricsRegistry::info(std::string name, std::string help, Labels labels) {
     add(std::move(name), std::move(help), "gauge").info = std::move(labels);
 }
 
-std::string escape_label_value(std::string_view value) {
-    std::string escaped;
-    for (const char c : value) {
+namespace {
+// The text format escapes backslashes and line breaks; inside a label value,
+// which stands in double quotes, the double quote too.
+std::string escaped(std::string_view text, bool in_quotes) {
+    std::string out;
+    for (const char c : text) {
         if (c == '\\') {
-            escaped += "\\\\";
-        } else if (c == '"') {
-            escaped += "\\\"";
+            out += "\\\\";
         } else if (c == '\n') {
-            escaped += "\\n";
+            out += "\\n";
+        } else if (c == '"' && in_quotes) {
+            out += "\\\"";
         } else {
-            escaped += c;
+            out += c;
         }
     }
-    return escaped;
+    return out;
+}
+}  // namespace
+
+std::string escape_label_value(std::string_view value) {
+    return escaped(value, true);
 }
 
 std::string escape_help(std::string_view help) {
-    std::string escaped;
-    for (const char c : help) {
-        if (c == '\\') {
-            escaped += "\\\\";
-        } else if (c == '\n') {
-            escaped += "\\n";
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
+    return escaped(help, false);
 }
 
 std::string format_sample(double value) {
