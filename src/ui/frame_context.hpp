@@ -35,12 +35,11 @@ struct WidgetRecordState {
     std::vector<WidgetInfo> last;
 };
 
-// The one selection of the window: the label that holds it (by id, in the
-// toolkit context it was made in), where it is, whether the primary button
-// is still held since it started, and the last frame its label was drawn.
+// The one selection of the window: the label that holds it (by id), where it
+// is, whether the primary button is still held since it started, and the last
+// frame its label was drawn.
 struct LabelSelection {
-    ImGuiContext* context = nullptr;
-    ImGuiID owner = 0;
+    ImGuiID owner = 0;  // 0: no label holds a selection
     TextSelection selection;
     bool dragging = false;
     int last_frame = -1;

@@ -26,7 +26,7 @@ LabelSelection& the_selection() {
 
 bool holds_selection(ImGuiID id) {
     LabelSelection& held = the_selection();
-    return held.owner == id && held.context == ImGui::GetCurrentContext();
+    return held.owner != 0 && held.owner == id;
 }
 
 // The x of a character boundary on a line (the boundary is on the line).
@@ -91,7 +91,6 @@ ByteRange follow_pointer(ImGuiID id, std::string_view text, const TextLayout& la
         const bool extend = mine && io.KeyShift;
         if (!mine) {
             held = LabelSelection{};
-            held.context = ImGui::GetCurrentContext();
             held.owner = id;
         }
         held.selection.press(text, boundary_at(layout, p.x, p.y), character_at(layout, p.x, p.y),
@@ -155,8 +154,8 @@ std::size_t FontMeasure::wrap_end(std::string_view text, std::size_t begin, std:
 
 void clear_text_selection() {
     LabelSelection& held = the_selection();
-    if (held.dragging && held.context == ImGui::GetCurrentContext() &&
-        ImGui::GetCurrentContext() != nullptr && ImGui::GetActiveID() == held.owner)
+    if (held.dragging && ImGui::GetCurrentContext() != nullptr &&
+        ImGui::GetActiveID() == held.owner)
         ImGui::ClearActiveID();
     held = LabelSelection{};
 }
