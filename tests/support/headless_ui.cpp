@@ -4,7 +4,6 @@
 
 #include "ui/focus.hpp"
 #include "ui/fonts/fonts.hpp"
-#include "ui/selectable_text.hpp"
 #include "ui/theme.hpp"
 
 using app::LauncherApp;
@@ -55,8 +54,6 @@ HeadlessUi::HeadlessUi(ImVec2 display) : context_(ImGui::CreateContext()) {
     io.KeyMap[ImGuiKey_Y] = 28;
     io.KeyMap[ImGuiKey_Z] = 29;
     ui::install_focus_keys();
-    ui::reset_focus();
-    ui::clear_text_selection();
     ui::set_texture_backend(&textures_);
     io.MousePos = {-1.f, -1.f};
 }
