@@ -2,9 +2,10 @@
 // The state the widgets keep from one frame to the next: the keyboard focus
 // and its order, the record of the widgets drawn, a widget's request for
 // another frame, the selected text of a label, the fonts of the toolkit
-// context, where textures are made and the emoji glyphs made so far. One object per window (or
-// test), owned next to the toolkit context it draws with and made current
-// for its frames, the way the toolkit keeps its own current context.
+// context, where textures are made and the emoji glyphs made so far. One
+// object per window (or test), owned next to the toolkit context it draws
+// with and made current for its frames, the way the toolkit keeps its own
+// current context.
 #include <imgui.h>
 
 #include <map>
