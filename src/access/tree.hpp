@@ -1,0 +1,97 @@
+#pragma once
+// What a screen reader learns of the window: one tree per frame, made from the
+// frame's widget record, compared with the last one and handed to the
+// platform's adapter (AT-SPI on Linux, UI Automation on Windows) only when it
+// changed. The adapters answer the readers' questions from the last tree they
+// were given, on their own threads, and never touch the toolkit. What a reader
+// asks the window to do comes back as an AccessAction, which the window thread
+// applies in its next frame as it would a player's input.
+//
+// This header knows nothing of the toolkit or of any platform: the adapters
+// include it alone.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace access {
+
+enum class AccessRole {
+    Window,         // the root: the window, named by its title
+    Heading,        // a page's header
+    Group,          // a tile or a card: named by its title, described by its subtitle
+    Label,          // static text (descriptions, the status line)
+    Button,
+    ToggleButton,   // has `pressed`
+    TextField,      // has `text` and `text_length`
+    PasswordField,  // `text` is empty: only `text_length` is given out
+    Busy,           // "Connecting to server..." while a request runs
+};
+
+// Whether a status line tells of a success (drawn green) or a failure (pink).
+enum class Outcome { None, Success, Failure };
+
+// A rectangle in the window's client area, in pixels (the platform adds the
+// window's position on screen).
+struct AccessRect {
+    float x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const AccessRect&) const = default;
+};
+
+struct AccessNode {
+    // Stable from frame to frame while the same control is on screen (the
+    // toolkit's id of the widget); unique within one tree. 0 is the root.
+    std::uint32_t id = 0;
+    AccessRole role = AccessRole::Label;
+    std::string name;
+    std::string description;
+    std::string placeholder;       // fields: the hint shown while empty
+    std::string text;              // text fields: what is typed; empty for passwords
+    std::size_t text_length = 0;   // fields: characters typed (also for passwords)
+    AccessRect bounds;
+    bool enabled = true;
+    bool focusable = false;
+    bool focused = false;
+    bool pressed = false;          // toggle buttons
+    bool live = false;             // a polite live region (the status line)
+    Outcome outcome = Outcome::None;
+    std::vector<std::uint32_t> children;  // ids, in reading order
+
+    bool operator==(const AccessNode&) const = default;
+};
+
+// Nodes in reading order, the root first; a node's children follow it.
+struct AccessTree {
+    std::vector<AccessNode> nodes;
+    // Changes whenever the page changes, so adapters can announce it.
+    std::uint32_t page_serial = 0;
+    std::string page_name;
+
+    const AccessNode* find(std::uint32_t id) const {
+        for (const auto& n : nodes)
+            if (n.id == id) return &n;
+        return nullptr;
+    }
+    bool operator==(const AccessTree&) const = default;
+};
+
+// What a reader asks the window to do; applied by the window thread in its
+// next frame, exactly as the same input from a player would be.
+enum class ActionKind { Click, SetText, Focus, Toggle };
+struct AccessAction {
+    std::uint32_t node_id = 0;
+    ActionKind kind = ActionKind::Click;
+    std::string text;  // SetText only
+};
+
+// The platform side. publish() is called on the window thread with each tree
+// that differs from the last; it must return at once (hand the tree over,
+// never wait for a reader). Actions are posted back through the sink the
+// adapter was made with, from any thread.
+class AccessAdapter {
+  public:
+    virtual ~AccessAdapter() = default;
+    virtual void publish(std::shared_ptr<const AccessTree> tree) = 0;
+};
+
+}  // namespace access
