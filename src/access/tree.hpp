@@ -91,6 +91,9 @@ struct AccessAction {
 class AccessAdapter {
   public:
     virtual ~AccessAdapter() = default;
+    // True while a reader may be listening: the window thread builds trees
+    // only then (no cost when nobody reads).
+    virtual bool active() const = 0;
     virtual void publish(std::shared_ptr<const AccessTree> tree) = 0;
 };
 

@@ -1,0 +1,31 @@
+#pragma once
+// Starting the platform's side of accessibility for the window: AT-SPI on
+// Linux (src/access/atk), UI Automation on Windows (src/access/uia). The build
+// compiles one of them.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "access/tree.hpp"
+
+namespace access {
+
+struct AdapterStart {
+    // The window's native handle: its HWND on Windows; unused on Linux.
+    void* native_window = nullptr;
+    std::string window_title;
+    // Hands a reader's action to the window thread and wakes it. Any thread;
+    // never blocks.
+    std::function<void(AccessAction)> post_action;
+    // Asks the window thread for a frame (so that a tree is built and
+    // published) without any action: for instance when the first reader
+    // arrives. Any thread; never blocks.
+    std::function<void()> request_frame;
+};
+
+// The adapter for this platform, or nothing when no reader can be served
+// (Linux: NO_AT_BRIDGE=1, or no accessibility bus): the launcher then runs on
+// without building any tree.
+std::unique_ptr<AccessAdapter> start_platform_adapter(const AdapterStart& start);
+
+}  // namespace access
