@@ -66,6 +66,10 @@ struct AccessTree {
     // Changes whenever the page changes, so adapters can announce it.
     std::uint32_t page_serial = 0;
     std::string page_name;
+    // Where the window's client area starts on the screen, in pixels (the
+    // AT-SPI adapter gives extents in screen coordinates; the window thread
+    // knows the position, the adapter's thread may not ask the toolkit).
+    int window_x = 0, window_y = 0;
 
     const AccessNode* find(std::uint32_t id) const {
         for (const auto& n : nodes)
