@@ -8,7 +8,7 @@
 
 #include "access/tree.hpp"
 
-namespace access {
+namespace accessibility {
 
 struct AdapterStart {
     // The window's native handle: its HWND on Windows; unused on Linux.
@@ -28,4 +28,4 @@ struct AdapterStart {
 // without building any tree.
 std::unique_ptr<AccessAdapter> start_platform_adapter(const AdapterStart& start);
 
-}  // namespace access
+}  // namespace accessibility

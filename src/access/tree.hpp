@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace access {
+namespace accessibility {
 
 enum class AccessRole {
     Window,         // the root: the window, named by its title
@@ -101,4 +101,4 @@ class AccessAdapter {
     virtual void publish(std::shared_ptr<const AccessTree> tree) = 0;
 };
 
-}  // namespace access
+}  // namespace accessibility
