@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "app/launcher_app.hpp"
+#include "entry/access_session.hpp"
 #include "entry/frame_pacer.hpp"
 #include "entry/input_queue.hpp"
 #include "entry/sdl_input.hpp"
@@ -235,6 +236,8 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
         LauncherApp app(std::move(pictures));
         FramePacer pacer;
         InputQueue input;
+        // Screen readers: served from now on, on the adapter's own threads.
+        AccessSession access(window.get(), kTitle, scale);
         bool running = true;
         while (running) {
             SDL_Event event;
@@ -248,7 +251,8 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
                 have_event = SDL_WaitEventTimeout(&event, FramePacer::ANIMATION_FRAME_MS) == 1;
             }
             while (have_event) {
-                if (!queue_sdl_input(event, scale, input)) ImGui_ImplSDL2_ProcessEvent(&event);
+                if (!access.take_event(event) && !queue_sdl_input(event, scale, input))
+                    ImGui_ImplSDL2_ProcessEvent(&event);
                 if (event.type == SDL_QUIT ||
                     (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
                      event.window.windowID == SDL_GetWindowID(window.get())))
@@ -260,6 +264,8 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
 
             if (hooks && hooks->before_frame) hooks->before_frame(app);
             const double frame_start = hooks ? thread_cpu_seconds() : 0.0;
+            // One reader's action a frame, as the player's input; more keep frames coming.
+            if (access.hand_action_to_frame()) pacer.on_event();
             const auto draw_ui = [&] {
                 ui::set_current_frame_context(&imgui.frame);
                 ImGui_ImplSDL2_NewFrame();
@@ -278,6 +284,7 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
                 renderer->upload_fonts(*ImGui::GetIO().Fonts);
                 draw_ui();
             }
+            access.after_frame(static_cast<int>(app.screen.page.index()));
             const double ui_seconds = hooks ? thread_cpu_seconds() - frame_start : 0.0;
             const ImGuiIO& io = ImGui::GetIO();
             glViewport(0, 0, static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),

@@ -67,6 +67,7 @@ void emoji_label(std::string_view utf8, char32_t code_point, float points, ImU32
     info.text_colour = colour;
     info.font_size = points;
     info.texture = glyph.texture ? glyph.texture->id() : nullptr;
+    info.access.hidden = true;  // a picture's stand-in: decoration
     record_widget(std::move(info));
 }
 

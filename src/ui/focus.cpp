@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/access_note.hpp"
 #include "ui/frame_context.hpp"
 
 namespace ui {
@@ -28,6 +29,14 @@ void begin_focus_frame() {
     f.order_last.swap(f.order_current);
     f.order_current.clear();
     f.taken_this_frame = false;
+    // A screen reader's focus move reaches any control of last frame's order.
+    if (const auto action = take_reader_action(ReaderAction::Kind::Focus);
+        action &&
+        std::find(f.order_last.begin(), f.order_last.end(), action->id) != f.order_last.end()) {
+        focus_by_reader(action->id);
+        f.taken_this_frame = false;
+        return;
+    }
     if (!key_pressed(TAB_KEY_INDEX) || f.order_last.empty()) return;
     const bool backwards = ImGui::GetIO().KeyShift;
     const auto it = std::find(f.order_last.begin(), f.order_last.end(), f.focused);
@@ -70,6 +79,15 @@ void focus_by_pointer(ImGuiID id) {
     f.focused = id;
     f.ring_visible = false;
     f.taken_this_frame = true;
+}
+
+void focus_by_reader(ImGuiID id) {
+    FocusState& f = state();
+    f.focused = id;
+    f.ring_visible = true;
+    f.taken_this_frame = true;
+    // Leaving a text field: end its editing so the keys go to the new focus.
+    if (ImGui::GetActiveID() != 0 && ImGui::GetActiveID() != id) ImGui::ClearActiveID();
 }
 
 void release_focus(ImGuiID id) {

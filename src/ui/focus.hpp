@@ -33,6 +33,8 @@ bool register_focusable(ImGuiID id);
 void set_focus(ImGuiID id);
 // The pointer pressed the widget: it takes the focus, unmarked.
 void focus_by_pointer(ImGuiID id);
+// A screen reader moved the focus: as a Tab move, the ring shows it.
+void focus_by_reader(ImGuiID id);
 // Unmarks the focus until the keyboard moves it again, so that Enter and
 // Space activate nothing in the meantime.
 void hide_focus_ring();

@@ -1,7 +1,7 @@
 #pragma once
 // The state the widgets keep from one frame to the next: the keyboard focus
 // and its order, the record of the widgets drawn, a widget's request for
-// another frame, the selected text of a label, the fonts of the toolkit
+// another frame, a screen reader's action, the selected text of a label, the fonts of the toolkit
 // context, where textures are made and the emoji glyphs made so far. One
 // object per window (or test), owned next to the toolkit context it draws
 // with and made current for its frames, the way the toolkit keeps its own
@@ -34,6 +34,8 @@ struct FocusState {
 struct WidgetRecordState {
     std::vector<WidgetInfo> current;
     std::vector<WidgetInfo> last;
+    std::vector<AccessGroupRecord> groups;  // opened in this frame
+    std::vector<ImGuiID> open_groups;       // innermost last
 };
 
 // The one selection of the window: the label that holds it (by id), where it
@@ -67,6 +69,8 @@ class FrameContext {
     WidgetRecordState widgets;
     LabelSelection selection;
     bool repaint_requested = false;
+    // A screen reader's action for this frame, taken by the widget it names.
+    std::optional<ReaderAction> reader_action;
     FontSet fonts;
     // Makes the textures of create_texture: the window's OpenGL backend, or
     // a test's fake. Not owned.

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/access_note.hpp"
+
 namespace ui {
 
 enum class Role { Label, Button, TextField, Toggle, Image, Spinner, Frame };
@@ -26,7 +28,8 @@ struct WidgetInfo {
     bool focused = false;     // fields: has the keyboard focus (typing goes there)
     ImGuiID id = 0;
     ImTextureID texture = nullptr;
-    std::string text;  // fields: the bound text
+    std::string text;   // fields: the bound text
+    AccessNote access;  // what a screen reader is told besides (src/ui/access_note.hpp)
 
     float width() const { return max.x - min.x; }
     float height() const { return max.y - min.y; }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "ui/access_note.hpp"
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"
 #include "ui/frame_fonts.hpp"
@@ -79,6 +80,13 @@ bool button(std::string_view text, const ButtonStyle& style, bool enabled) {
     // would otherwise take the press back before the release.
     if (enabled && (activated || held)) focus_by_pointer(id);
     if (enabled && focused && activation_key_pressed()) activated = true;
+    // A screen reader's click acts as the pointer's: the focus moves, the
+    // button activates once. A disabled button takes it and does nothing.
+    if (const auto action = take_reader_action(id);
+        action && action->kind == ReaderAction::Kind::Click && enabled) {
+        focus_by_pointer(id);
+        activated = true;
+    }
 
     // Hovered and pressed buttons are drawn one point larger on every side.
     const ImGuiStyle& s = ImGui::GetStyle();
@@ -132,6 +140,18 @@ void text_field(std::string_view id, std::string& text, const TextFieldStyle& st
         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
         ImGui::ClearActiveID();
         release_focus(widget_id);
+    }
+    // A screen reader's text replaces the field's, as if the player had
+    // selected everything and typed it. The toolkit's own copy of the text
+    // while editing would put the old text back: the editing ends, and
+    // begins again below from the new text while the field keeps the focus.
+    if (auto action = take_reader_action(widget_id)) {
+        if (action->kind == ReaderAction::Kind::SetText) {
+            if (ImGui::GetActiveID() == widget_id) ImGui::ClearActiveID();
+            text = std::move(action->text);
+        } else {
+            focus_by_reader(widget_id);  // a click on a field: typing goes there
+        }
     }
     const bool focused = register_focusable(widget_id);
     if (focused && ImGui::GetActiveID() != widget_id) ImGui::SetKeyboardFocusHere();
@@ -190,6 +210,12 @@ bool text_toggle(std::string_view text, bool& on) {
     ImGui::PopID();
     if (activated || held) focus_by_pointer(id);  // on the press, as for buttons
     if (focused && activation_key_pressed()) activated = true;
+    if (const auto action = take_reader_action(id);
+        action &&
+        (action->kind == ReaderAction::Kind::Click || action->kind == ReaderAction::Kind::Toggle)) {
+        focus_by_pointer(id);
+        activated = true;
+    }
     if (activated) on = !on;
 
     // No frame at rest; the hovered and pressed looks of the theme; the

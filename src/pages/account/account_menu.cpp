@@ -9,6 +9,7 @@
 #include "pages/account/change_password_form.hpp"
 #include "pages/account/create_account_form.hpp"
 #include "pages/frame/page_chrome.hpp"
+#include "ui/access_note.hpp"
 #include "ui/colours.hpp"
 #include "ui/frame.hpp"
 #include "ui/widgets.hpp"
@@ -124,6 +125,8 @@ void show_account_menu(Navigation& navigation) {
         ImGui::PushID(static_cast<int>(i));
         {
             ui::RegionWidth card_area(card_width);
+            // A group to a screen reader: named by its title, described by its text.
+            ui::AccessGroup group(kCards[i].title, kCards[i].description);
             ui::Frame card(frame_style);
             activated[i] = card_contents(kCards[i]);
         }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pages/frame/page_chrome.hpp"
+#include "ui/access_note.hpp"
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"
 #include "ui/frame.hpp"
@@ -24,6 +25,7 @@ void field_label(const char* text) {
     style.colour = ui::STRONG_TEXT;
     style.selectable = false;
     ui::label(text, style);
+    ui::last_widget_note().hidden = true;  // the field's own name says it
 }
 
 void form_fields(std::span<const FormField> fields, bool& show_password) {
@@ -40,6 +42,9 @@ void form_fields(std::span<const FormField> fields, bool& show_password) {
         style.hint = field.hint;
         style.masked = field.password && !show_password;
         ui::text_field(field.label, *field.text, style);
+        ui::AccessNote& note = ui::last_widget_note();
+        note.name = field.label;
+        note.secret = field.password;  // shown or not, a reader is told its length only
         ui::vertical_space(i + 1 < fields.size() ? 10.f : 20.f);
     }
 }
@@ -68,11 +73,18 @@ void status_area(const AccountRequest& request) {
         ui::LabelStyle style;
         style.colour = ui::rgb(80, 80, 80);
         ui::label(kConnectingText, style);
+        ui::last_widget_note().busy = true;
     } else if (const auto& status = request.status()) {
         ui::vertical_space(10.f);
         ui::LabelStyle style;
         style.colour = status->success ? ui::SUCCESS_GREEN : ui::FAILURE_PINK;
         ui::label(status->message, style);
+        // A polite live region that keeps its id as its text changes, and
+        // that tells a success from a failure besides the colour.
+        ui::AccessNote& note = ui::last_widget_note();
+        note.live = true;
+        note.tone = status->success ? ui::StatusTone::Success : ui::StatusTone::Failure;
+        note.key = ImGui::GetID("##status");
     }
 }
 

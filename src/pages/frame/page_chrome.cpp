@@ -1,5 +1,6 @@
 #include "pages/frame/page_chrome.hpp"
 
+#include "ui/access_note.hpp"
 #include "ui/colours.hpp"
 #include "ui/widgets.hpp"
 
@@ -34,6 +35,7 @@ void header_label(const char* text, float size, ImU32 colour) {
 
 void show_page_title(const PageTitle& title) {
     header_label(title.title, 48.f, ui::STRONG_TEXT);
+    ui::last_widget_note().heading = true;
     ui::vertical_space(6.f);
     header_label(title.subtitle, 18.f, ui::rgb(90, 90, 90));
 }
@@ -50,7 +52,9 @@ ui::FrameStyle account_page_frame_style() {
 void back_button(Navigation& navigation) {
     ui::ButtonStyle style;
     style.min_size = {120.f, 36.f};
-    if (ui::button("\xE2\x97\x80 Back", style)) navigation.go_to<home::LauncherPage>();
+    const bool activated = ui::button("\xE2\x97\x80 Back", style);
+    ui::last_widget_note().name = "Back";  // the arrow is a picture, not a word
+    if (activated) navigation.go_to<home::LauncherPage>();
 }
 
 }  // namespace pages::frame

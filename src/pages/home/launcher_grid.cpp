@@ -7,6 +7,7 @@
 
 #include "pages/frame/page_chrome.hpp"
 #include "pages/home/launcher_tile.hpp"
+#include "ui/access_note.hpp"
 #include "ui/colours.hpp"
 #include "ui/frame.hpp"
 #include "ui/widgets.hpp"
@@ -25,8 +26,11 @@ constexpr float kMinRowHeight = 18.f;
 }  // namespace
 
 void show_launcher_header() {
+    // Both lines are one heading to a screen reader.
     header_label("Welcome to", 42.f, ui::STRONG_TEXT);
+    ui::last_widget_note().heading = true;
     header_label("Zelquin Ruzevu", 80.f, ui::rgb(56, 162, 234));
+    ui::last_widget_note().heading = true;
     ui::vertical_space(6.f);
 }
 

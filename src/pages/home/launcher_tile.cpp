@@ -1,6 +1,7 @@
 #include "pages/home/launcher_tile.hpp"
 
 #include "pages/home/tile_texture.hpp"
+#include "ui/access_note.hpp"
 #include "ui/colours.hpp"
 #include "ui/emoji_label.hpp"
 #include "ui/frame.hpp"
@@ -63,6 +64,9 @@ std::optional<ui::Texture>& slot_of(std::uint8_t index, TileTextures& textures) 
 
 bool draw_tile(const LauncherTile& tile, const TileImage& image, std::optional<ui::Texture>& slot,
                TilePicturePreload* preload) {
+    // To a screen reader the tile is a group named by its title and
+    // described by its subtitle, holding its button.
+    const ui::AccessGroup group(tile.title, tile.subtitle);
     const ui::Frame frame(tile_frame_style(ImGui::GetContentRegionAvail().x));
 
     ui::vertical_space(8.f);

@@ -1,0 +1,43 @@
+#pragma once
+// The window's side of screen readers: starts the platform's adapter once
+// the window exists, builds the accessibility tree after each frame while a
+// reader may listen (handing it over only when it changed), and turns the
+// readers' actions, which arrive as SDL events, into the widgets' input of
+// the next frames, one per frame. Stops the adapter when it ends.
+#include <SDL.h>
+
+#include <deque>
+#include <memory>
+
+#include "access/builder/tree_publisher.hpp"
+#include "access/platform_adapter.hpp"
+#include "access/tree.hpp"
+
+namespace entry {
+
+class AccessSession {
+  public:
+    AccessSession(SDL_Window* window, const char* title, float pixels_per_point);
+    ~AccessSession();
+    AccessSession(const AccessSession&) = delete;
+    AccessSession& operator=(const AccessSession&) = delete;
+
+    // True when `event` was a reader's action or request for a frame (taken
+    // here; the loop draws frames for it).
+    bool take_event(const SDL_Event& event);
+    // Before a frame: the next action goes to the widgets. True while more
+    // wait, so the loop keeps drawing.
+    bool hand_action_to_frame();
+    // After a frame of page `page`: the tree, when a reader may listen.
+    void after_frame(int page);
+
+  private:
+    SDL_Window* window_;
+    float pixels_per_point_;
+    Uint32 action_event_ = 0;  // and action_event_ + 1: a frame asked for
+    std::unique_ptr<accessibility::AccessAdapter> adapter_;
+    std::unique_ptr<accessibility::TreePublisher> publisher_;
+    std::deque<accessibility::AccessAction> actions_;
+};
+
+}  // namespace entry
