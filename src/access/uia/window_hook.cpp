@@ -1,0 +1,57 @@
+#include "access/uia/window_hook.hpp"
+
+#include <commctrl.h>
+
+#include <utility>
+
+namespace accessibility::uia {
+
+namespace {
+constexpr UINT_PTR kSubclassId = 0x5a55;  // this hook's among the window's subclasses
+}
+
+WindowHook::WindowHook(HWND window, IRawElementProviderSimple* root,
+                       std::function<void()> on_root_request, std::function<void()> on_detach)
+    : window_(window),
+      root_(root),
+      on_root_request_(std::move(on_root_request)),
+      on_detach_(std::move(on_detach)) {
+    root_->AddRef();
+    attached_ = SetWindowSubclass(window_, window_procedure, kSubclassId,
+                                  reinterpret_cast<DWORD_PTR>(this)) != FALSE;
+}
+
+WindowHook::~WindowHook() {
+    detach();
+    root_->Release();
+}
+
+void WindowHook::detach() {
+    if (!attached_) return;
+    attached_ = false;
+    // Releases every provider UI Automation holds for the window (the
+    // documented way for a window that goes away).
+    UiaReturnRawElementProvider(window_, 0, 0, nullptr);
+    RemoveWindowSubclass(window_, window_procedure, kSubclassId);
+    if (on_detach_) on_detach_();
+}
+
+LRESULT CALLBACK WindowHook::window_procedure(HWND window, UINT message, WPARAM wparam,
+                                              LPARAM lparam, UINT_PTR, DWORD_PTR data) {
+    auto* hook = reinterpret_cast<WindowHook*>(data);
+    switch (message) {
+        case WM_GETOBJECT:
+            // Other object ids (the MSAA client, the caret...) go to the
+            // window's own procedure as before.
+            if (static_cast<LONG>(lparam) == kRootObjectId) {
+                if (hook->on_root_request_) hook->on_root_request_();
+                return UiaReturnRawElementProvider(window, wparam, lparam, hook->root_);
+            }
+            break;
+        case WM_DESTROY: hook->detach(); break;
+        default: break;
+    }
+    return DefSubclassProc(window, message, wparam, lparam);
+}
+
+}  // namespace accessibility::uia
