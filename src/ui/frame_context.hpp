@@ -71,6 +71,9 @@ class FrameContext {
     bool repaint_requested = false;
     // A screen reader's action for this frame, taken by the widget it names.
     std::optional<ReaderAction> reader_action;
+    // A field whose text a reader replaced: its caret goes to the end once
+    // it edits again, where typing would have left it.
+    ImGuiID reader_replaced_text = 0;
     FontSet fonts;
     // Makes the textures of create_texture: the window's OpenGL backend, or
     // a test's fake. Not owned.

@@ -10,6 +10,7 @@
 #include "ui/access_note.hpp"
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"
+#include "ui/frame_context.hpp"
 #include "ui/frame_fonts.hpp"
 #include "ui/repaint.hpp"
 #include "ui/widget_record.hpp"
@@ -149,6 +150,7 @@ void text_field(std::string_view id, std::string& text, const TextFieldStyle& st
         if (action->kind == ReaderAction::Kind::SetText) {
             if (ImGui::GetActiveID() == widget_id) ImGui::ClearActiveID();
             text = std::move(action->text);
+            frame_context().reader_replaced_text = widget_id;
         } else {
             focus_by_reader(widget_id);  // a click on a field: typing goes there
         }
@@ -165,6 +167,11 @@ void text_field(std::string_view id, std::string& text, const TextFieldStyle& st
     // frame (a masked field draws none of them).
     if (!style.masked) note_text(text, ImGui::GetFontSize());
     bool editing = ImGui::IsItemActive();
+    if (frame_context().reader_replaced_text == widget_id && (editing || !focused)) {
+        if (ImGuiInputTextState* state = ImGui::GetInputTextState(widget_id); state && editing)
+            state->Stb.cursor = state->Stb.select_start = state->Stb.select_end = state->CurLenW;
+        frame_context().reader_replaced_text = 0;
+    }
     // A field edits only while it holds the focus, or from the click that
     // gives it the focus. The toolkit carries out the editing that the focus
     // asked for over the next frame or two, also after Tab has moved the

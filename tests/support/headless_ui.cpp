@@ -89,6 +89,20 @@ void HeadlessUi::frame(const std::function<void()>& draw) {
     });
 }
 
+void HeadlessUi::reader_action(LauncherApp& app, ui::ReaderAction action) {
+    ui::set_current_frame_context(&frame_);
+    ui::set_reader_action(std::move(action));
+    frame(app);
+    ui::set_reader_action(std::nullopt);
+}
+
+void HeadlessUi::reader_action(const std::function<void()>& draw, ui::ReaderAction action) {
+    ui::set_current_frame_context(&frame_);
+    ui::set_reader_action(std::move(action));
+    frame(draw);
+    ui::set_reader_action(std::nullopt);
+}
+
 void HeadlessUi::frames(LauncherApp& app, int count) {
     for (int i = 0; i < count; ++i) frame(app);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/launcher_app.hpp"
+#include "ui/access_note.hpp"
 #include "ui/frame_context.hpp"
 #include "ui/texture.hpp"
 #include "ui/widget_record.hpp"
@@ -66,6 +67,10 @@ class HeadlessUi {
     // A key pressed in one frame and released in the next (index: SDL scancode).
     void press_key(app::LauncherApp& app, int key_index, bool shift = false);
     void move_mouse(ImVec2 point);
+    // One frame in which a screen reader's action reaches the widgets (the
+    // window hands over one a frame); not taken, it is dropped after it.
+    void reader_action(app::LauncherApp& app, ui::ReaderAction action);
+    void reader_action(const std::function<void()>& draw, ui::ReaderAction action);
 
     FakeTextureBackend& textures() { return textures_; }
     // This context's fonts; add_noted_glyphs between frames, as the window does.

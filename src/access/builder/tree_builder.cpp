@@ -63,16 +63,6 @@ Outcome outcome_of(ui::StatusTone tone) {
     }
 }
 
-// An id that no node of the tree has yet, from the widget's own (or its
-// text's, for labels without one); the same widgets in the same order give
-// the same ids frame after frame.
-std::uint32_t unique_id(std::uint32_t wanted, const std::vector<std::uint32_t>& used) {
-    std::uint32_t id = wanted;
-    while (id == 0 || std::find(used.begin(), used.end(), id) != used.end())
-        id = id * 2654435761u + 0x9E3779B9u;
-    return id;
-}
-
 // FNV-1a of a label's text and role: the id of a label that has none.
 std::uint32_t text_id(std::string_view text, AccessRole role) {
     std::uint32_t h = 2166136261u ^ static_cast<std::uint32_t>(role);
@@ -112,7 +102,20 @@ AccessTree build_access_tree(const TreeInput& input) {
         place->has_bounds = true;
     }
 
+    // The controls keep their widgets' own ids (a reader's action names the
+    // widget by it); other nodes whose ids would meet one of them give way.
     std::vector<std::uint32_t> used{0};
+    std::vector<std::uint32_t> controls;
+    for (const ui::WidgetInfo& w : input.widgets)
+        if (is_read(w) && w.role != ui::Role::Label && w.id != 0) controls.push_back(w.id);
+    const auto free_id = [&](std::uint32_t wanted, bool control) {
+        std::uint32_t id = wanted;
+        while (id == 0 || std::find(used.begin(), used.end(), id) != used.end() ||
+               (!control && std::find(controls.begin(), controls.end(), id) != controls.end()))
+            id = id * 2654435761u + 0x9E3779B9u;
+        used.push_back(id);
+        return id;
+    };
     std::size_t last_heading = 0;  // the heading a following header line joins
     for (const ui::WidgetInfo& w : input.widgets) {
         if (!is_read(w)) continue;
@@ -146,8 +149,7 @@ AccessTree build_access_tree(const TreeInput& input) {
             if (place->node == 0) {
                 place->node = tree.nodes.size();
                 AccessNode& node = tree.nodes.emplace_back();
-                node.id = unique_id(group->id, used);
-                used.push_back(node.id);
+                node.id = free_id(group->id, false);
                 node.role = AccessRole::Group;
                 node.name = group->name;
                 node.description = group->description;
@@ -158,11 +160,11 @@ AccessTree build_access_tree(const TreeInput& input) {
         }
 
         AccessNode node;
-        node.id = unique_id(w.access.key != 0 ? w.access.key
-                            : w.id != 0       ? w.id
-                                              : text_id(w.label, role),
-                            used);
-        used.push_back(node.id);
+        const bool control = w.role != ui::Role::Label && w.id != 0 && w.access.key == 0;
+        node.id = free_id(w.access.key != 0 ? w.access.key
+                          : w.id != 0       ? w.id
+                                            : text_id(w.label, role),
+                          control);
         node.role = role;
         node.name = w.access.name.empty() ? w.label : w.access.name;
         node.description = w.access.description;
