@@ -102,6 +102,11 @@ def table(results, settings):
         out.append(row(f"UI CPU of one frame, p50 / p99: {page} (headless)",
                        f"{p50:.0f} / {p99:.0f} µs", "— (budget 500 µs)",
                        f"{p50 / 500:.2f} / {p99 / 500:.2f} of budget"))
+    for name, b in results.get("access_tree", {}).items():
+        scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}.get(b.get("time_unit", "ns"), 1e-3)
+        out.append(row(f"Accessibility tree built and compared, one frame: {name.split('/', 1)[1]} "
+                       f"(headless, while a screen reader listens)",
+                       f"{b['cpu_time'] * scale:.1f} µs", "— (budget: a few µs)", "—"))
     out.append(row("UI CPU of one frame, p50 / p99: spinner frames in the real window",
                    f"{us(spin['ui_p50'])} / {us(spin['ui_p99'])}", "— (budget 500 µs)",
                    f"{spin['ui_p50'] / 5e-4:.2f} / {spin['ui_p99'] / 5e-4:.2f} of budget"))

@@ -8,8 +8,10 @@
 #include <spdlog/spdlog.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,6 +23,8 @@
 
 namespace accessibility {
 namespace {
+
+using atk::AtkModel;
 
 // ATK asks for the program's root and the toolkit's name through class
 // functions without any user data: the one adapter's root lives here, set
@@ -49,104 +53,143 @@ void log_glib(const gchar* domain, GLogLevelFlags level, const gchar* message, g
         spdlog::debug("{}: {}", where, message);
 }
 
+// What the adapter's thread shares with the window thread. Held by both, so
+// that a thread held up in the bridge's start (a bus that does not answer)
+// can be left behind at exit without its state going away under it.
+struct AdapterState {
+    explicit AdapterState(AdapterStart s)
+        : start(std::move(s)),
+          context(g_main_context_new()),
+          loop(g_main_loop_new(context, FALSE)) {}
+    ~AdapterState() {
+        g_main_loop_unref(loop);
+        g_main_context_unref(context);
+    }
+
+    const AdapterStart start;
+    GMainContext* const context;
+    GMainLoop* const loop;
+    std::atomic<bool> active{false};
+    std::atomic<bool> stopping{false};
+    std::mutex mutex;
+    std::shared_ptr<const AccessTree> pending;  // under mutex
+    // The adapter's thread only:
+    bool bridge_up = false;
+    atk::AtkModel model;
+};
+
+void take_tree(AdapterState& state) {
+    std::shared_ptr<const AccessTree> tree;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        tree = std::move(state.pending);
+    }
+    if (tree && state.bridge_up) atk::apply_tree(state.model, std::move(tree));
+}
+
+void run(AdapterState& state) {
+    g_main_context_push_thread_default(state.context);
+    // The root and the toolkit's name, before the bridge asks for them.
+    auto* util = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));
+    util->get_root = root_of_program;
+    util->get_toolkit_name = toolkit_name;
+    util->get_toolkit_version = toolkit_version;
+    AtkModel& model = state.model;
+    model.post_action = [&state](AccessAction action) {
+        if (!state.stopping.load() && state.start.post_action)
+            state.start.post_action(std::move(action));
+    };
+    model.application = atk::make_application_object(model, state.start.window_title.c_str());
+    g_root = model.application;
+
+    if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
+        // No accessibility bus: the launcher runs on without readers.
+        spdlog::info("screen readers: no accessibility bus; the window is not served");
+    } else {
+        atk_bridge_set_event_context(state.context);
+        spdlog::debug("screen readers: served on the accessibility bus");
+        state.bridge_up = true;
+        if (!state.stopping.load()) {
+            state.active.store(true, std::memory_order_release);
+            if (state.start.request_frame) state.start.request_frame();  // a first tree, at once
+        }
+    }
+    // Until stopped (at once when the stop came during the start).
+    if (!state.stopping.load()) g_main_loop_run(state.loop);
+    state.active.store(false, std::memory_order_release);
+    if (state.bridge_up) {
+        atk_bridge_adaptor_cleanup();
+        atk::release_objects(model);
+    }
+    g_root = nullptr;
+    atk::detach_object(model.application);
+    g_object_unref(model.application);
+    g_type_class_unref(util);
+    g_main_context_pop_thread_default(state.context);
+}
+
+// How long the window waits at exit for the adapter's thread; past it the
+// thread (held up by a bus that does not answer) is left to the process's end.
+constexpr auto kStopWait = std::chrono::seconds(2);
+
 class AtkAdapter final : public AccessAdapter {
   public:
     explicit AtkAdapter(AdapterStart start)
-        : start_(std::move(start)),
-          context_(g_main_context_new()),
-          loop_(g_main_loop_new(context_, FALSE)) {
-        model_.post_action = start_.post_action;
-        thread_ = std::thread([this] { run(); });
+        : state_(std::make_shared<AdapterState>(std::move(start))) {
+        std::promise<void> ended;
+        ended_ = ended.get_future();
+        thread_ = std::thread([state = state_, ended = std::move(ended)]() mutable {
+            run(*state);
+            ended.set_value();
+        });
     }
 
     ~AtkAdapter() override {
+        state_->stopping.store(true);
         // The loop ends from inside: a quit before it runs would be lost.
         GSource* stop = g_idle_source_new();
+        g_source_set_priority(stop, G_PRIORITY_HIGH);
         g_source_set_callback(
             stop,
             [](gpointer loop) -> gboolean {
                 g_main_loop_quit(static_cast<GMainLoop*>(loop));
                 return G_SOURCE_REMOVE;
             },
-            loop_, nullptr);
-        g_source_attach(stop, context_);
+            state_->loop, nullptr);
+        g_source_attach(stop, state_->context);
         g_source_unref(stop);
-        thread_.join();
-        g_main_loop_unref(loop_);
-        g_main_context_unref(context_);
+        if (ended_.wait_for(kStopWait) == std::future_status::ready) {
+            thread_.join();
+        } else {
+            spdlog::warn("screen readers: the accessibility bus does not answer; not waiting");
+            thread_.detach();
+        }
     }
 
-    bool active() const override { return active_.load(std::memory_order_acquire); }
+    bool active() const override { return state_->active.load(std::memory_order_acquire); }
 
     void publish(std::shared_ptr<const AccessTree> tree) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        const bool scheduled = pending_ != nullptr;
-        pending_ = std::move(tree);
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        const bool scheduled = state_->pending != nullptr;
+        state_->pending = std::move(tree);
         if (scheduled) return;  // the source already on its way takes the newer tree
         GSource* source = g_idle_source_new();
+        // Dispatched only by the adapter's thread, which holds the state.
         g_source_set_callback(
             source,
-            [](gpointer self) -> gboolean {
-                static_cast<AtkAdapter*>(self)->take_tree();
+            [](gpointer state) -> gboolean {
+                take_tree(*static_cast<AdapterState*>(state));
                 return G_SOURCE_REMOVE;
             },
-            this, nullptr);
-        g_source_attach(source, context_);
+            state_.get(), nullptr);
+        g_source_attach(source, state_->context);
         g_source_unref(source);
     }
 
   private:
-    void take_tree() {
-        std::shared_ptr<const AccessTree> tree;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            tree = std::move(pending_);
-        }
-        if (tree && bridge_up_) atk::apply_tree(model_, std::move(tree));
-    }
-
-    void run() {
-        g_main_context_push_thread_default(context_);
-        // The root and the toolkit's name, before the bridge asks for them.
-        auto* util = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));
-        util->get_root = root_of_program;
-        util->get_toolkit_name = toolkit_name;
-        util->get_toolkit_version = toolkit_version;
-        model_.application = atk::make_application_object(model_, start_.window_title.c_str());
-        g_root = model_.application;
-
-        if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
-            // No accessibility bus: the launcher runs on without readers.
-            spdlog::info("screen readers: no accessibility bus; the window is not served");
-        } else {
-            atk_bridge_set_event_context(context_);
-            spdlog::debug("screen readers: served on the accessibility bus");
-            bridge_up_ = true;
-            active_.store(true, std::memory_order_release);
-            if (start_.request_frame) start_.request_frame();  // a first tree, at once
-            g_main_loop_run(loop_);
-            active_.store(false, std::memory_order_release);
-            atk_bridge_adaptor_cleanup();
-            atk::release_objects(model_);
-        }
-        if (!bridge_up_) g_main_loop_run(loop_);  // until stopped, so that sources are freed
-        g_root = nullptr;
-        atk::detach_object(model_.application);
-        g_object_unref(model_.application);
-        g_type_class_unref(util);
-        g_main_context_pop_thread_default(context_);
-    }
-
-    AdapterStart start_;
-    GMainContext* context_;
-    GMainLoop* loop_;
+    std::shared_ptr<AdapterState> state_;
+    std::future<void> ended_;
     std::thread thread_;
-    std::atomic<bool> active_{false};
-    std::mutex mutex_;
-    std::shared_ptr<const AccessTree> pending_;  // under mutex_
-    // The adapter's thread only:
-    bool bridge_up_ = false;
-    atk::AtkModel model_;
 };
 
 }  // namespace
