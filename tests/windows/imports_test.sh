@@ -20,7 +20,7 @@ grep -q "^Magic.*(PE32+)" <<<"$headers" && grep -q "^Subsystem.*(Windows GUI)" <
 
 # DLLs that every Windows installation has in its system folder.
 system_dlls="advapi32 bcrypt comctl32 comdlg32 crypt32 dwmapi gdi32 imm32 kernel32 msvcrt ole32
-oleaut32 opengl32 setupapi shell32 shlwapi user32 uuid version winmm ws2_32"
+oleaut32 opengl32 setupapi shell32 shlwapi uiautomationcore user32 uuid version winmm ws2_32"
 shipped=$(cd "$tmp" && find . -maxdepth 1 -iname '*.dll' -printf '%f\n' | tr 'A-Z' 'a-z')
 imports=$(awk '/DLL Name:/ {print tolower($3)}' <<<"$headers")
 [ -n "$imports" ] || fail "objdump found no imports"
@@ -31,3 +31,23 @@ for dll in $imports; do
     fail "zelquin-launcher.exe imports $dll, which is neither a Windows system DLL nor shipped beside it"
 done
 echo "imports: $(echo $imports)"
+
+# UI Automation: only the provider functions that every Windows since 7 and
+# Wine 8 export and implement. UiaRaiseNotificationEvent (absent under Wine:
+# an import would stop the program from starting) is looked up at run time;
+# the functions that Wine implements as stubs that end the process are never
+# named at all, not even for a run-time look-up.
+uia_allowed="UiaClientsAreListening UiaHostProviderFromHwnd UiaRaiseAutomationEvent
+UiaRaiseAutomationPropertyChangedEvent UiaReturnRawElementProvider"
+uia_imports=$(awk 'tolower($0) ~ /dll name: uiautomationcore\.dll/ {inside = 1; next}
+    inside && (/DLL Name:/ || NF == 0) {inside = 0} inside && NF == 3 && $2 ~ /^[0-9]+$/ {print $3}' <<<"$headers")
+grep -qx UiaReturnRawElementProvider <<<"$uia_imports" ||
+    fail "zelquin-launcher.exe does not serve UI Automation (imports: $(echo $uia_imports))"
+for function in $uia_imports; do
+    grep -qw "$function" <<<"$uia_allowed" ||
+        fail "zelquin-launcher.exe imports $function from uiautomationcore.dll"
+done
+aborting="UiaGetPatternProvider|DllGetClassObject|InvokePattern_Invoke|ValuePattern_SetValue|UiaNodeFromFocus|UiaNodeFromPoint|UiaSetFocus|UiaRaiseStructureChangedEvent|UiaRaiseAsyncContentLoadedEvent"
+named=$(strings -n 8 "$exe" | grep -E "^($aborting)\$" || true)
+[ -z "$named" ] || fail "zelquin-launcher.exe names functions that end the process under Wine: $named"
+echo "uiautomationcore.dll: $(echo $uia_imports)"

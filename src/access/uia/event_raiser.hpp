@@ -14,8 +14,9 @@ namespace accessibility::uia {
 
 struct RaiseFunctions {
     HRESULT(WINAPI* automation_event)(IRawElementProviderSimple* provider, EVENTID id) = nullptr;
-    HRESULT(WINAPI* property_changed)(IRawElementProviderSimple* provider, PROPERTYID id,
-                                      VARIANT old_value, VARIANT new_value) = nullptr;
+    HRESULT(WINAPI* property_changed)
+    (IRawElementProviderSimple* provider, PROPERTYID id, VARIANT old_value,
+     VARIANT new_value) = nullptr;
     RaiseNotificationEventFunction notification = nullptr;  // null where the system lacks it
     BOOL(WINAPI* clients_listening)() = nullptr;
 };

@@ -22,7 +22,9 @@ HRESULT NodeProvider::act(ActionKind kind, std::initializer_list<AccessRole> rol
     return context_->post(AccessAction{id_, kind, std::move(text)}) ? S_OK : kElementNotAvailable;
 }
 
-HRESULT NodeProvider::Invoke() { return act(ActionKind::Click, {AccessRole::Button}); }
+HRESULT NodeProvider::Invoke() {
+    return act(ActionKind::Click, {AccessRole::Button});
+}
 
 HRESULT NodeProvider::SetValue(LPCWSTR value) {
     if (!value) return E_INVALIDARG;
@@ -48,7 +50,9 @@ HRESULT NodeProvider::get_IsReadOnly(BOOL* read_only) {
     return tree && tree->find(id_) ? S_OK : kElementNotAvailable;
 }
 
-HRESULT NodeProvider::Toggle() { return act(ActionKind::Toggle, {AccessRole::ToggleButton}); }
+HRESULT NodeProvider::Toggle() {
+    return act(ActionKind::Toggle, {AccessRole::ToggleButton});
+}
 
 HRESULT NodeProvider::get_ToggleState(ToggleState* state) {
     if (!state) return E_POINTER;

@@ -14,18 +14,23 @@ bool is_field(const AccessNode& node) {
 
 CONTROLTYPEID control_type(const AccessNode& node) {
     switch (node.role) {
-        case AccessRole::Window: return kWindowControl;
-        case AccessRole::Group: return kGroupControl;
+        case AccessRole::Window:
+            return kWindowControl;
+        case AccessRole::Group:
+            return kGroupControl;
         case AccessRole::Button:
-        case AccessRole::ToggleButton: return kButtonControl;  // with the Toggle pattern
+        case AccessRole::ToggleButton:
+            return kButtonControl;  // with the Toggle pattern
         case AccessRole::TextField:
-        case AccessRole::PasswordField: return kEditControl;
+        case AccessRole::PasswordField:
+            return kEditControl;
         // A heading is text with a heading level. "Connecting to server..."
         // is text too: a progress bar would need a value (RangeValue), and
         // the wait has none.
         case AccessRole::Heading:
         case AccessRole::Label:
-        case AccessRole::Busy: return kTextControl;
+        case AccessRole::Busy:
+            return kTextControl;
     }
     return kTextControl;
 }
@@ -43,9 +48,12 @@ std::string help_text(const AccessNode& node) {
     if (is_field(node) && !node.placeholder.empty()) return node.placeholder;
     if (!node.description.empty()) return node.description;
     switch (node.outcome) {
-        case Outcome::Success: return "Success (the green status line)";
-        case Outcome::Failure: return "Failure (the pink status line)";
-        case Outcome::None: break;
+        case Outcome::Success:
+            return "Success (the green status line)";
+        case Outcome::Failure:
+            return "Failure (the pink status line)";
+        case Outcome::None:
+            break;
     }
     return {};
 }
@@ -55,8 +63,12 @@ void node_property(const AccessNode& node, const std::string& page_name, PROPERT
     VariantInit(value);
     const bool root = node.role == AccessRole::Window;
     switch (property) {
-        case UIA_NamePropertyId: *value = variant_string(node.name); return;
-        case UIA_ControlTypePropertyId: *value = variant_int(control_type(node)); return;
+        case UIA_NamePropertyId:
+            *value = variant_string(node.name);
+            return;
+        case UIA_ControlTypePropertyId:
+            *value = variant_int(control_type(node));
+            return;
         case UIA_HelpTextPropertyId:
             *value = variant_string(root ? page_name : help_text(node));
             return;
@@ -89,23 +101,37 @@ void node_property(const AccessNode& node, const std::string& page_name, PROPERT
         case UIA_IsInvokePatternAvailablePropertyId:
             *value = variant_bool(node.role == AccessRole::Button);
             return;
-        case UIA_IsValuePatternAvailablePropertyId: *value = variant_bool(is_field(node)); return;
+        case UIA_IsValuePatternAvailablePropertyId:
+            *value = variant_bool(is_field(node));
+            return;
         case UIA_IsTogglePatternAvailablePropertyId:
             *value = variant_bool(node.role == AccessRole::ToggleButton);
             return;
-        default: break;
+        default:
+            break;
     }
     // The window's own state (enabled, focus, process) comes from its host.
     if (root) return;
     switch (property) {
-        case UIA_IsEnabledPropertyId: *value = variant_bool(node.enabled); return;
-        case UIA_HasKeyboardFocusPropertyId: *value = variant_bool(node.focused); return;
-        case UIA_IsKeyboardFocusablePropertyId: *value = variant_bool(node.focusable); return;
+        case UIA_IsEnabledPropertyId:
+            *value = variant_bool(node.enabled);
+            return;
+        case UIA_HasKeyboardFocusPropertyId:
+            *value = variant_bool(node.focused);
+            return;
+        case UIA_IsKeyboardFocusablePropertyId:
+            *value = variant_bool(node.focusable);
+            return;
         // Decoration never enters the tree: every node is read.
         case UIA_IsControlElementPropertyId:
-        case UIA_IsContentElementPropertyId: *value = variant_bool(true); return;
-        case UIA_IsOffscreenPropertyId: *value = variant_bool(false); return;
-        default: return;
+        case UIA_IsContentElementPropertyId:
+            *value = variant_bool(true);
+            return;
+        case UIA_IsOffscreenPropertyId:
+            *value = variant_bool(false);
+            return;
+        default:
+            return;
     }
 }
 

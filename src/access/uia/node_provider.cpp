@@ -46,7 +46,9 @@ HRESULT NodeProvider::QueryInterface(REFIID iid, void** out) {
     return S_OK;
 }
 
-ULONG NodeProvider::AddRef() { return ++references_; }
+ULONG NodeProvider::AddRef() {
+    return ++references_;
+}
 
 ULONG NodeProvider::Release() {
     const ULONG left = --references_;
@@ -133,7 +135,8 @@ HRESULT NodeProvider::Navigate(NavigateDirection direction, IRawElementProviderF
             const auto& siblings = parent->children;
             auto at = std::find(siblings.begin(), siblings.end(), id_);
             if (direction == NavigateDirection_NextSibling) {
-                if (at != siblings.end() && at + 1 != siblings.end()) target = *(at + 1), found = true;
+                if (at != siblings.end() && at + 1 != siblings.end())
+                    target = *(at + 1), found = true;
             } else if (at != siblings.begin() && at != siblings.end()) {
                 target = *(at - 1), found = true;
             }

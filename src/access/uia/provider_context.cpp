@@ -31,8 +31,7 @@ std::shared_ptr<const AccessTree> ProviderContext::tree() const {
     return closed_ ? nullptr : tree_;
 }
 
-std::shared_ptr<const AccessTree> ProviderContext::publish(
-    std::shared_ptr<const AccessTree> tree) {
+std::shared_ptr<const AccessTree> ProviderContext::publish(std::shared_ptr<const AccessTree> tree) {
     std::lock_guard lock(mutex_);
     if (closed_) return nullptr;
     std::swap(tree_, tree);

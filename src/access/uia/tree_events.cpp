@@ -38,8 +38,8 @@ void status_changed(const AccessNode& node, std::vector<TreeEvent>& events) {
     note.text = node.name;
     if (node.outcome == Outcome::Success) note.text += ". Success";
     if (node.outcome == Outcome::Failure) note.text += ". Failure";
-    note.notification_kind = node.outcome == Outcome::None ? kNotificationKindOther
-                                                            : kNotificationKindActionCompleted;
+    note.notification_kind =
+        node.outcome == Outcome::None ? kNotificationKindOther : kNotificationKindActionCompleted;
     note.activity = "status";
     events.push_back(note);
 }
@@ -61,8 +61,7 @@ void node_changes(const AccessNode& before, const AccessNode& after,
     }
     const std::string value_before = value_text(before), value_after = value_text(after);
     if (value_before != value_after)
-        events.push_back(
-            property_changed(id, UIA_ValueValuePropertyId, value_before, value_after));
+        events.push_back(property_changed(id, UIA_ValueValuePropertyId, value_before, value_after));
     const std::string help_before = help_text(before), help_after = help_text(after);
     if (after.role != AccessRole::Window && help_before != help_after)
         events.push_back(property_changed(id, UIA_HelpTextPropertyId, help_before, help_after));

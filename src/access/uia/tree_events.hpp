@@ -27,9 +27,9 @@ struct TreeEvent {
     std::uint32_t node_id = 0;
     PROPERTYID property = 0;
     EventValue old_value, new_value;
-    std::string text;          // Notification
-    int notification_kind = 0; // NotificationKind
-    std::string activity;      // Notification: what kind of news ("status", "page")
+    std::string text;           // Notification
+    int notification_kind = 0;  // NotificationKind
+    std::string activity;       // Notification: what kind of news ("status", "page")
 
     bool operator==(const TreeEvent&) const = default;
 };

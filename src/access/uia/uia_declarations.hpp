@@ -9,11 +9,11 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include <windows.h>
 #include <ole2.h>
 #include <oleauto.h>
 #include <uiautomationclient.h>
 #include <uiautomationcore.h>
+#include <windows.h>
 
 extern "C" {
 // Every function here is exported by Windows' uiautomationcore.dll and by
@@ -52,7 +52,7 @@ inline constexpr CONTROLTYPEID kGroupControl = 50026;
 inline constexpr CONTROLTYPEID kWindowControl = 50032;
 
 // Events (UIA_*EventId).
-inline constexpr EVENTID kFocusChangedEvent = 20005;     // AutomationFocusChanged
+inline constexpr EVENTID kFocusChangedEvent = 20005;  // AutomationFocusChanged
 inline constexpr EVENTID kLiveRegionChangedEvent = 20024;
 
 // LiveSetting values, and heading levels (HeadingLevel1 is the first).
@@ -65,8 +65,8 @@ inline constexpr int kNotificationKindActionCompleted = 2;
 inline constexpr int kNotificationKindOther = 4;
 inline constexpr int kNotificationProcessingMostRecent = 3;
 using RaiseNotificationEventFunction = HRESULT(WINAPI*)(IRawElementProviderSimple* provider,
-                                                         int kind, int processing,
-                                                         BSTR display_text, BSTR activity_id);
+                                                        int kind, int processing, BSTR display_text,
+                                                        BSTR activity_id);
 
 enum class ToggleState { Off = 0, On = 1, Indeterminate = 2 };
 

@@ -48,8 +48,11 @@ LRESULT CALLBACK WindowHook::window_procedure(HWND window, UINT message, WPARAM 
                 return UiaReturnRawElementProvider(window, wparam, lparam, hook->root_);
             }
             break;
-        case WM_DESTROY: hook->detach(); break;
-        default: break;
+        case WM_DESTROY:
+            hook->detach();
+            break;
+        default:
+            break;
     }
     return DefSubclassProc(window, message, wparam, lparam);
 }
