@@ -4,6 +4,8 @@
 // they post, a password that is never given out, a node that went away, and
 // the window hook that serves the root.
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "uia_test_support.hpp"
 
@@ -324,6 +326,44 @@ TEST_F(UiaProvider, AfterShutdownHeldProvidersAnswerNotAvailableAndPostNothing) 
     VariantInit(&value);
     EXPECT_EQ(root->GetPropertyValue(UIA_NamePropertyId, &value), kElementNotAvailable);
     EXPECT_TRUE(under_test.actions.take().empty());
+}
+
+// UI Automation calls the providers on its own threads while the window
+// thread publishes: every answer comes from one whole tree.
+TEST_F(UiaProvider, ReadersOnOtherThreadsSeeWholeTreesWhileTreesArePublished) {
+    AccessTree renamed = form_tree();
+    for (auto& node : renamed.nodes)
+        if (node.id == kStatus) node.name = "Account created";
+    AccessTree without = form_tree();
+    std::erase_if(without.nodes, [](const AccessNode& n) { return n.id == kStatus; });
+    std::erase(without.nodes[0].children, kStatus);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0}, answers{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 3; ++i)
+        readers.emplace_back([&] {
+            while (!done) {
+                Com<NodeProvider> status(provider(kStatus));
+                VARIANT name;
+                VariantInit(&name);
+                const HRESULT result = status->GetPropertyValue(UIA_NamePropertyId, &name);
+                if (result == S_OK) {
+                    const std::wstring text(name.bstrVal, SysStringLen(name.bstrVal));
+                    if (text != L"Connection failed" && text != L"Account created") ++wrong;
+                } else if (result != kElementNotAvailable) {
+                    ++wrong;
+                }
+                VariantClear(&name);
+                ++answers;
+            }
+        });
+    for (int round = 0; round < 300; ++round)
+        under_test.publish(round % 3 == 0 ? form_tree() : round % 3 == 1 ? renamed : without);
+    while (answers < 300) std::this_thread::yield();
+    done = true;
+    for (auto& reader : readers) reader.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(UiaWindowHook, TheFirstRootRequestMakesTheAdapterActiveAndAsksForOneFrame) {

@@ -67,6 +67,17 @@ expect_tree launcher 'window "Zelquin Launcher"' \
     fail "the Manage Account button is not inside its tile: $(cat "$E2E_TMP/launcher.tree")"
 grep -q '^ *type ' "$E2E_TMP/launcher.tree" && fail "an element of unknown control type: $(cat "$E2E_TMP/launcher.tree")"
 
+# A reader that goes away in the middle of its questions leaves the launcher
+# running and serving the next one.
+for _ in 1 2 3; do
+    wine "$UIA_TREE_READER" >/dev/null 2>&1 &
+    reader=$!
+    sleep 2.5
+    kill -9 "$reader" 2>/dev/null || true
+    wait "$reader" 2>/dev/null || true
+done
+expect_tree after_killed_readers 'window "Zelquin Launcher"' 'button "Manage Account"'
+
 # The account menu, reached as a player reaches it.
 press launcher button "Manage Account"
 expect_tree menu 'window "Zelquin Launcher"' 'button "Create Account"' 'button "Change Password"'
