@@ -32,22 +32,21 @@ for dll in $imports; do
 done
 echo "imports: $(echo $imports)"
 
-# UI Automation: only the provider functions that every Windows since 7 and
-# Wine 8 export and implement. UiaRaiseNotificationEvent (absent under Wine:
-# an import would stop the program from starting) is looked up at run time;
-# the functions that Wine implements as stubs that end the process are never
-# named at all, not even for a run-time look-up.
+# UI Automation: uiautomationcore.dll is not imported (the launcher loads it
+# when the first reader comes, so that a launcher nobody reads never loads
+# it), and the only functions named for a run-time look-up are the provider
+# functions that Wine 8 implements, and UiaRaiseNotificationEvent (absent
+# under Wine: used where found). The functions that Wine implements as stubs
+# that end the process are never named.
+grep -qx uiautomationcore.dll <<<"$imports" &&
+    fail "zelquin-launcher.exe imports uiautomationcore.dll: it loads at every start"
+named=$(strings -n 6 "$exe" | grep -E '^(Uia[A-Za-z]+|DllGetClassObject|[A-Za-z]+Pattern_[A-Za-z]+)$' | sort -u)
+grep -qx UiaReturnRawElementProvider <<<"$named" ||
+    fail "zelquin-launcher.exe does not serve UI Automation (it names: $(echo $named))"
 uia_allowed="UiaClientsAreListening UiaHostProviderFromHwnd UiaRaiseAutomationEvent
-UiaRaiseAutomationPropertyChangedEvent UiaReturnRawElementProvider"
-uia_imports=$(awk 'tolower($0) ~ /dll name: uiautomationcore\.dll/ {inside = 1; next}
-    inside && (/DLL Name:/ || NF == 0) {inside = 0} inside && NF == 3 && $2 ~ /^[0-9]+$/ {print $3}' <<<"$headers")
-grep -qx UiaReturnRawElementProvider <<<"$uia_imports" ||
-    fail "zelquin-launcher.exe does not serve UI Automation (imports: $(echo $uia_imports))"
-for function in $uia_imports; do
+UiaRaiseAutomationPropertyChangedEvent UiaReturnRawElementProvider UiaRaiseNotificationEvent"
+for function in $named; do
     grep -qw "$function" <<<"$uia_allowed" ||
-        fail "zelquin-launcher.exe imports $function from uiautomationcore.dll"
+        fail "zelquin-launcher.exe names $function (Wine lacks it, or it ends the process there)"
 done
-aborting="UiaGetPatternProvider|DllGetClassObject|InvokePattern_Invoke|ValuePattern_SetValue|UiaNodeFromFocus|UiaNodeFromPoint|UiaSetFocus|UiaRaiseStructureChangedEvent|UiaRaiseAsyncContentLoadedEvent"
-named=$(strings -n 8 "$exe" | grep -E "^($aborting)\$" || true)
-[ -z "$named" ] || fail "zelquin-launcher.exe names functions that end the process under Wine: $named"
-echo "uiautomationcore.dll: $(echo $uia_imports)"
+echo "UI Automation functions looked up: $(echo $named)"

@@ -53,8 +53,14 @@ depth_of() {
         print (length($0) - length(text)) / 2; exit }' "$E2E_TMP/$1.tree"
 }
 
+# uia_loaded: whether the launcher's process has uiautomationcore.dll mapped.
+uia_loaded() { grep -qi 'uiautomationcore' "/proc/$LAUNCHER_PID/maps"; }
+
 start_xvfb
 start_wine_launcher "$WINDOWS_LAUNCHER"
+# Without a reader the launcher does not even load UI Automation.
+grep -q 'user32' "/proc/$LAUNCHER_PID/maps" || fail "the launcher's process is not the Windows program"
+uia_loaded && fail "uiautomationcore.dll is loaded before any reader came"
 
 # The launcher page: the header as text, each tile a group named by its
 # title holding its button; the pictures are not read.
@@ -65,6 +71,7 @@ expect_tree launcher 'window "Zelquin Launcher"' \
     'group "Emulate Handheld"' 'button "Open Qorra2"'
 [ "$(depth_of launcher 'button "Manage Account"')" -gt "$(depth_of launcher 'group "Account Management"')" ] ||
     fail "the Manage Account button is not inside its tile: $(cat "$E2E_TMP/launcher.tree")"
+uia_loaded || fail "uiautomationcore.dll is not loaded while a reader reads"
 grep -q '^ *type ' "$E2E_TMP/launcher.tree" && fail "an element of unknown control type: $(cat "$E2E_TMP/launcher.tree")"
 
 # A reader that goes away in the middle of its questions leaves the launcher

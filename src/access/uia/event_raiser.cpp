@@ -1,6 +1,7 @@
 #include "access/uia/event_raiser.hpp"
 
 #include "access/uia/node_provider.hpp"
+#include "access/uia/uia_core.hpp"
 #include "access/uia/variant_values.hpp"
 
 namespace accessibility::uia {
@@ -50,14 +51,11 @@ void raise_one(const RaiseFunctions& functions, IRawElementProviderSimple* provi
 
 RaiseFunctions system_raise_functions() {
     RaiseFunctions functions;
-    functions.automation_event = UiaRaiseAutomationEvent;
-    functions.property_changed = UiaRaiseAutomationPropertyChangedEvent;
-    functions.clients_listening = UiaClientsAreListening;
-    // Loaded already: the launcher imports UiaReturnRawElementProvider from it.
-    if (HMODULE core = GetModuleHandleW(L"uiautomationcore.dll")) {
-        if (FARPROC found = GetProcAddress(core, "UiaRaiseNotificationEvent"))
-            functions.notification = reinterpret_cast<RaiseNotificationEventFunction>(
-                reinterpret_cast<void (*)()>(found));
+    if (const UiaCore* core = loaded_uia_core()) {
+        functions.automation_event = core->raise_automation_event;
+        functions.property_changed = core->raise_property_changed;
+        functions.clients_listening = core->clients_are_listening;
+        functions.notification = core->raise_notification;
     }
     return functions;
 }

@@ -1,8 +1,7 @@
 #pragma once
 // Raising the events of tree_events through UI Automation. The functions are
 // reached through a table, so that the tests can record what would be
-// raised; the system's table looks UiaRaiseNotificationEvent up at run time,
-// because Wine (and Windows before 10 1709) lacks it.
+// raised; the system's functions are looked up at run time (uia_core.hpp).
 #include <memory>
 #include <vector>
 
@@ -13,16 +12,16 @@
 namespace accessibility::uia {
 
 struct RaiseFunctions {
-    HRESULT(WINAPI* automation_event)(IRawElementProviderSimple* provider, EVENTID id) = nullptr;
-    HRESULT(WINAPI* property_changed)
-    (IRawElementProviderSimple* provider, PROPERTYID id, VARIANT old_value,
-     VARIANT new_value) = nullptr;
+    decltype(&UiaRaiseAutomationEvent) automation_event = nullptr;
+    decltype(&UiaRaiseAutomationPropertyChangedEvent) property_changed = nullptr;
     RaiseNotificationEventFunction notification = nullptr;  // null where the system lacks it
-    BOOL(WINAPI* clients_listening)() = nullptr;
+    decltype(&UiaClientsAreListening) clients_listening = nullptr;
 };
 
 // UiaRaiseAutomationEvent, UiaRaiseAutomationPropertyChangedEvent,
-// UiaClientsAreListening, and UiaRaiseNotificationEvent where it exists.
+// UiaClientsAreListening, and UiaRaiseNotificationEvent where it exists, once
+// uiautomationcore.dll has been loaded (uia_core.hpp); none before (nothing
+// is raised then: no reader has come).
 RaiseFunctions system_raise_functions();
 
 // Raises each event on a provider of its node (nothing when no client

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "access/uia/node_properties.hpp"
+#include "access/uia/uia_core.hpp"
 #include "access/uia/variant_values.hpp"
 
 namespace accessibility::uia {
@@ -107,7 +108,8 @@ HRESULT NodeProvider::get_HostRawElementProvider(IRawElementProviderSimple** out
     // windows (parent, process, position); the other nodes have no window.
     if (!is_root()) return S_OK;
     if (!context_->tree()) return kElementNotAvailable;
-    return UiaHostProviderFromHwnd(context_->window(), out);
+    const UiaCore* core = load_uia_core();  // loaded already when a reader asks
+    return core ? core->host_provider_from_hwnd(context_->window(), out) : E_FAIL;
 }
 
 // ---- IRawElementProviderFragment

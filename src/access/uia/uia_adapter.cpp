@@ -4,7 +4,7 @@
 
 namespace accessibility::uia {
 
-UiaAdapter::UiaAdapter(const AdapterStart& start, RaiseFunctions raise)
+UiaAdapter::UiaAdapter(const AdapterStart& start, std::optional<RaiseFunctions> raise)
     : context_(std::make_shared<ProviderContext>(static_cast<HWND>(start.native_window),
                                                  start.window_title, start.post_action)),
       raise_(raise),
@@ -34,7 +34,8 @@ void UiaAdapter::publish(std::shared_ptr<const AccessTree> tree) {
     const bool first = !published_;
     published_ = true;
     if (first || !before) return;
-    raise_events(raise_, context_, tree_events(*before, *tree));
+    raise_events(raise_ ? *raise_ : system_raise_functions(), context_,
+                 tree_events(*before, *tree));
 }
 
 }  // namespace accessibility::uia
@@ -44,7 +45,7 @@ namespace accessibility {
 std::unique_ptr<AccessAdapter> start_platform_adapter(const AdapterStart& start) {
     auto* window = static_cast<HWND>(start.native_window);
     if (!window || !IsWindow(window)) return nullptr;
-    auto adapter = std::make_unique<uia::UiaAdapter>(start, uia::system_raise_functions());
+    auto adapter = std::make_unique<uia::UiaAdapter>(start);
     if (!adapter->hooked()) return nullptr;  // the window could not be subclassed
     return adapter;
 }

@@ -7,6 +7,7 @@
 // window thread) and the difference from the last one is raised as events.
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "access/platform_adapter.hpp"
 #include "access/uia/event_raiser.hpp"
@@ -18,8 +19,10 @@ namespace accessibility::uia {
 
 class UiaAdapter final : public AccessAdapter {
   public:
-    // On the window's thread. `raise` is system_raise_functions() but in tests.
-    UiaAdapter(const AdapterStart& start, RaiseFunctions raise);
+    // On the window's thread. `raise`: the system's functions
+    // (system_raise_functions(), once UI Automation is loaded) unless given.
+    explicit UiaAdapter(const AdapterStart& start,
+                        std::optional<RaiseFunctions> raise = std::nullopt);
     // On the window's thread, before the window is destroyed (or after: the
     // hook lets go of it on WM_DESTROY).
     ~UiaAdapter() override;
@@ -34,7 +37,7 @@ class UiaAdapter final : public AccessAdapter {
     void reader_arrived();
 
     const std::shared_ptr<ProviderContext> context_;
-    const RaiseFunctions raise_;
+    const std::optional<RaiseFunctions> raise_;
     const std::function<void()> request_frame_;
     std::atomic<bool> active_{false};
     bool published_ = false;

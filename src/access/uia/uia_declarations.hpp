@@ -4,8 +4,9 @@
 // interfaces and uiautomationclient.h the property and pattern ids, but there
 // are no control-type or event ids, no pattern interfaces for Invoke, Value
 // and Toggle, and uiautomationcoreapi.h does not compile as C++ (a parameter
-// named `new`), so the functions are declared here too. The import library
-// for uiautomationcore.dll is made from uiautomationcore.def.
+// named `new`), so the functions are declared here too. (The launcher looks
+// them up at run time; the import library made from uiautomationcore.def is
+// for the test client of tests/windows.)
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -17,10 +18,11 @@
 
 extern "C" {
 // Every function here is exported by Windows' uiautomationcore.dll and by
-// Wine 8's. Three things are missing on purpose:
-//  - UiaRaiseNotificationEvent: Wine does not export it, and a program that
-//    imports it does not start there; it is looked up at run time
-//    (event_raiser.cpp).
+// Wine 8's. The launcher does not import them: it loads the library for the
+// first reader and looks them up (uia_core.hpp); these declarations give
+// their types. Missing on purpose:
+//  - UiaRaiseNotificationEvent: Wine does not export it (a program that
+//    imported it would not start there); looked up, and used where found.
 //  - UiaRaiseStructureChangedEvent, UiaRaiseAsyncContentLoadedEvent,
 //    UiaGetPatternProvider, UiaNodeFromFocus, UiaNodeFromPoint, UiaSetFocus:
 //    Wine exports stubs that end the process, and players run the launcher

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "access/uia/uia_core.hpp"
+
 namespace accessibility::uia {
 
 namespace {
@@ -30,8 +32,10 @@ void WindowHook::detach() {
     if (!attached_) return;
     attached_ = false;
     // Releases every provider UI Automation holds for the window (the
-    // documented way for a window that goes away).
-    UiaReturnRawElementProvider(window_, 0, 0, nullptr);
+    // documented way for a window that goes away); nothing to release when
+    // no reader ever came.
+    if (const UiaCore* core = loaded_uia_core())
+        core->return_raw_element_provider(window_, 0, 0, nullptr);
     RemoveWindowSubclass(window_, window_procedure, kSubclassId);
     if (on_detach_) on_detach_();
 }
@@ -43,9 +47,12 @@ LRESULT CALLBACK WindowHook::window_procedure(HWND window, UINT message, WPARAM 
         case WM_GETOBJECT:
             // Other object ids (the MSAA client, the caret...) go to the
             // window's own procedure as before.
+            // UI Automation is loaded here, for the first reader.
             if (static_cast<LONG>(lparam) == kRootObjectId) {
-                if (hook->on_root_request_) hook->on_root_request_();
-                return UiaReturnRawElementProvider(window, wparam, lparam, hook->root_);
+                if (const UiaCore* core = load_uia_core()) {
+                    if (hook->on_root_request_) hook->on_root_request_();
+                    return core->return_raw_element_provider(window, wparam, lparam, hook->root_);
+                }
             }
             break;
         case WM_DESTROY:
