@@ -14,28 +14,31 @@
 namespace entry {
 
 AccessSession::AccessSession(SDL_Window* window, const char* title, float pixels_per_point)
-    : window_(window), pixels_per_point_(pixels_per_point) {
+    : window_(window), pixels_per_point_(pixels_per_point), title_(title) {
     const Uint32 first = SDL_RegisterEvents(2);
-    if (first == static_cast<Uint32>(-1)) return;  // no event types left: no readers
-    action_event_ = first;
+    if (first != static_cast<Uint32>(-1)) action_event_ = first;  // else: no readers
+}
 
+void AccessSession::after_present() {
+    if (started_ || action_event_ == 0) return;
+    started_ = true;
     accessibility::AdapterStart start;
-    start.window_title = title;
+    start.window_title = title_;
 #ifdef _WIN32
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info)) start.native_window = info.info.win.window;
+    if (SDL_GetWindowWMInfo(window_, &info)) start.native_window = info.info.win.window;
 #endif
     // Called on the adapter's threads: the action travels in the event and
     // wakes the loop; nothing waits.
-    start.post_action = [type = first](accessibility::AccessAction action) {
+    start.post_action = [type = action_event_](accessibility::AccessAction action) {
         SDL_Event event{};
         event.type = type;
         event.user.data1 = new accessibility::AccessAction(std::move(action));
         if (SDL_PushEvent(&event) != 1)
             delete static_cast<accessibility::AccessAction*>(event.user.data1);
     };
-    start.request_frame = [type = first + 1] {
+    start.request_frame = [type = action_event_ + 1] {
         SDL_Event event{};
         event.type = type;
         SDL_PushEvent(&event);

@@ -1,6 +1,8 @@
 #pragma once
 // The window's side of screen readers: starts the platform's adapter once
-// the window exists, builds the accessibility tree after each frame while a
+// the window has shown its first frame (the adapter's start, which asks the
+// desktop for an accessibility bus, stays off the way to the first frame),
+// builds the accessibility tree after each frame while a
 // reader may listen (handing it over only when it changed), and turns the
 // readers' actions, which arrive as SDL events, into the widgets' input of
 // the next frames, one per frame. Stops the adapter when it ends.
@@ -18,6 +20,8 @@ namespace entry {
 class AccessSession {
   public:
     AccessSession(SDL_Window* window, const char* title, float pixels_per_point);
+    // After a frame is on screen: the adapter starts after the first one.
+    void after_present();
     ~AccessSession();
     AccessSession(const AccessSession&) = delete;
     AccessSession& operator=(const AccessSession&) = delete;
@@ -34,7 +38,9 @@ class AccessSession {
   private:
     SDL_Window* window_;
     float pixels_per_point_;
+    const char* title_;
     Uint32 action_event_ = 0;  // and action_event_ + 1: a frame asked for
+    bool started_ = false;
     std::unique_ptr<accessibility::AccessAdapter> adapter_;
     std::unique_ptr<accessibility::TreePublisher> publisher_;
     std::deque<accessibility::AccessAction> actions_;

@@ -236,7 +236,7 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
         LauncherApp app(std::move(pictures));
         FramePacer pacer;
         InputQueue input;
-        // Screen readers: served from now on, on the adapter's own threads.
+        // Screen readers, served on the adapter's own threads from the first frame on.
         AccessSession access(window.get(), kTitle, scale);
         bool running = true;
         while (running) {
@@ -294,6 +294,7 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
             glClear(GL_COLOR_BUFFER_BIT);
             renderer->render(*ImGui::GetDrawData());
             SDL_GL_SwapWindow(window.get());
+            access.after_present();
             pacer.on_frame_drawn(ui::take_repaint_request());
             if (hooks && hooks->after_frame && hooks->after_frame(app, ui_seconds)) running = false;
         }
