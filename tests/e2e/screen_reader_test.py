@@ -21,7 +21,8 @@ USERNAME = "Reader One"
 TITLE = "Zelquin Launcher"
 
 failures = []
-events = []  # (type, source name, source role, detail1, any_data as text)
+events = []  # (type, source name, source role, detail1, any_data as text); cleared between steps
+all_events = []  # the same, never cleared
 
 
 def fail(message):
@@ -62,6 +63,7 @@ def on_event(event):
     except Exception:
         data = "(gone)"
     events.append((event.type, name, role, event.detail1, str(data)))
+    all_events.append(events[-1])
 
 
 pyatspi.Registry.registerEventListener(
@@ -365,6 +367,10 @@ check("enabled" not in states(submit), "submit is enabled before the password is
 confirm.queryEditableText().setTextContents(SECRET)
 pump(5, lambda: "enabled" in states(submit))
 check("enabled" in states(submit), "submit is not enabled on a filled form")
+# A method's answer is read at once; events wait for the loop: let them in.
+enabled_told = lambda: any(e[0] == "object:state-changed:enabled" and e[1] == "Create Account"
+                           and e[3] == 1 for e in events)
+pump(3, enabled_told)
 check(any(e[0] == "object:state-changed:enabled" and e[1] == "Create Account" and e[3] == 1
           for e in events), "no event told that submit became enabled")
 check(password.queryText().getText(0, -1) == "\u2022" * len(SECRET),
@@ -411,7 +417,11 @@ everything = []
 for node, _ in walk(window):
     everything += [node.name, node.description, str(text_of(node)), str(node.getAttributes())]
 check(not any(SECRET in s for s in everything), "the password is in the tree")
-check(not any(SECRET in str(e) for e in events), "the password is in an event")
+check(len(all_events) > 50 and not any(SECRET in str(e) for e in all_events),
+      "the password is in an event (or too few events were heard: %d)" % len(all_events))
+check(any(e[0].startswith("object:text-changed:insert") and e[1] == "Password"
+          and e[4] == "\u2022" * len(SECRET) for e in all_events),
+      "the password field's text change was not told as bullets")
 
 # ---- Back to the launcher page through Back.
 click(window, R.ROLE_PUSH_BUTTON, "Back")
