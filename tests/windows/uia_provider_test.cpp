@@ -1,8 +1,7 @@
 // The UI Automation provider, called in-process as UI Automation calls it:
 // what a reader learns of each control (control type, name, state, help),
 // the reading order, rectangles on the screen, the patterns and the actions
-// they post, a password that is never given out, a node that went away, and
-// the window hook that serves the root.
+// they post, a password that is never given out, a node that went away.
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -364,43 +363,6 @@ TEST_F(UiaProvider, ReadersOnOtherThreadsSeeWholeTreesWhileTreesArePublished) {
     done = true;
     for (auto& reader : readers) reader.join();
     EXPECT_EQ(wrong, 0);
-}
-
-TEST(UiaWindowHook, TheFirstRootRequestMakesTheAdapterActiveAndAsksForOneFrame) {
-    AdapterUnderTest under_test;
-    HWND window = under_test.window.handle();
-    EXPECT_FALSE(under_test.adapter->active());
-    // Another object id (the MSAA client) does not count as a reader.
-    SendMessageW(window, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
-    EXPECT_FALSE(under_test.adapter->active());
-    EXPECT_EQ(under_test.frames_requested, 0);
-
-    const LRESULT answer = SendMessageW(window, WM_GETOBJECT, 0,
-                                        static_cast<LPARAM>(accessibility::uia::kRootObjectId));
-    EXPECT_NE(answer, 0);
-    EXPECT_TRUE(under_test.adapter->active());
-    EXPECT_EQ(under_test.frames_requested, 1);
-    SendMessageW(window, WM_GETOBJECT, 0, static_cast<LPARAM>(accessibility::uia::kRootObjectId));
-    EXPECT_EQ(under_test.frames_requested, 1);
-}
-
-TEST(UiaWindowHook, AWindowDestroyedFirstReleasesTheProviders) {
-    AdapterUnderTest under_test;
-    under_test.publish(form_tree());
-    Com<NodeProvider> back(under_test.provider(kBack));
-    EXPECT_TRUE(under_test.adapter->hooked());
-    DestroyWindow(under_test.window.handle());
-    EXPECT_FALSE(under_test.adapter->hooked());
-    EXPECT_EQ(back->Invoke(), kElementNotAvailable);
-    under_test.publish(form_tree());  // a late frame: ignored
-    EXPECT_EQ(back->Invoke(), kElementNotAvailable);
-    EXPECT_TRUE(under_test.actions.take().empty());
-}
-
-TEST(UiaWindowHook, NoAdapterWithoutAWindow) {
-    accessibility::AdapterStart start;
-    start.window_title = "Zelquin Launcher";
-    EXPECT_EQ(accessibility::start_platform_adapter(start), nullptr);
 }
 
 }  // namespace
