@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ui/fonts/fonts.hpp"
+#include "ui/text/shaped_text.hpp"
 #include "ui/text_selection.hpp"
 #include "ui/texture.hpp"
 #include "ui/widget_record.hpp"
@@ -54,6 +55,19 @@ struct EmojiGlyph {
 };
 using EmojiGlyphs = std::map<std::pair<char32_t, int>, EmojiGlyph>;
 
+// The textures of the shaped glyphs' pages, each made again when its page
+// has grown. A replaced texture is kept to the end of the frame that
+// replaced it: what was drawn earlier in that frame still samples it.
+struct GlyphPageTextures {
+    struct Page {
+        std::optional<Texture> texture;
+        std::uint32_t version = 0;
+    };
+    std::vector<Page> pages;
+    std::vector<Texture> retired;
+    int retired_in_frame = -1;
+};
+
 class FrameContext {
   public:
     // Becomes the current context when none is.
@@ -74,6 +88,10 @@ class FrameContext {
     // Made on first use; released with this object, so its owner ends it
     // while the graphics context that holds the textures still exists.
     EmojiGlyphs emoji_glyphs;
+    // Labels that need shaping: their layouts, faces and glyphs, and the
+    // glyph pages' textures (released with this object, as the emoji's).
+    ShapedText shaped_text;
+    GlyphPageTextures glyph_pages;
 };
 
 // The context the widgets use; set by its owner before each frame, on the
