@@ -19,12 +19,16 @@
 namespace ui {
 namespace {
 
+// Invisible characters that act on the character before them: joiners,
+// variation selectors, tags. The shaper hides them when the face lacks them.
+bool invisible_joiner(char32_t c) {
+    return c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) ||
+           (c >= 0xE0100 && c <= 0xE01EF) || (c >= 0xE0020 && c <= 0xE007F);
+}
+
 // Characters that belong to the cluster of the character before them.
 bool joins_previous(char32_t c) {
-    if (c == 0x200C || c == 0x200D) return true;                                      // joiners
-    if ((c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF)) return true;  // selectors
-    if ((c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F))
-        return true;  // modifiers, tags
+    if (c >= 0x1F3FB && c <= 0x1F3FF) return true;  // skin tone modifiers
     switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
         case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
         case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
@@ -73,14 +77,6 @@ std::unique_ptr<Face> Face::open(FT_LibraryRec_* library,
             FT_Done_Face(ft);
     }
     if (!face->outline_ && !face->freetype_) return nullptr;
-    if (face->outline_ && !face->colour_) {
-        int ascent = 0, descent = 0, gap = 0;
-        stbtt_GetFontVMetrics(face->outline_.get(), &ascent, &descent, &gap);
-        face->units_high_ = static_cast<float>(std::max(ascent - descent, 1));
-    } else {
-        face->units_high_ =
-            static_cast<float>(std::max(face->freetype_->ascender - face->freetype_->descender, 1));
-    }
     hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
                                      static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY,
                                      nullptr, nullptr);
@@ -88,6 +84,17 @@ std::unique_ptr<Face> Face::open(FT_LibraryRec_* library,
     face->font_ = hb_font_create(hb_face);
     hb_face_destroy(hb_face);
     hb_blob_destroy(blob);
+    if (face->outline_ && !face->colour_) {
+        int ascent = 0, descent = 0, gap = 0;
+        stbtt_GetFontVMetrics(face->outline_.get(), &ascent, &descent, &gap);
+        face->units_high_ = static_cast<float>(std::max(ascent - descent, 1));
+    } else {
+        // A bitmap-only face has no outline metrics in FreeType: its
+        // horizontal header's, in font units, as HarfBuzz reads them.
+        hb_font_extents_t extents{};
+        hb_font_get_h_extents(face->font_, &extents);
+        face->units_high_ = static_cast<float>(std::max(extents.ascender - extents.descender, 1));
+    }
     return face;
 }
 
@@ -100,9 +107,12 @@ float Face::scale_for(float pixel_size) const {
     return pixel_size / units_high_;
 }
 
+float Face::units_per_em() const {
+    return static_cast<float>(hb_face_get_upem(hb_font_get_face(font_)));
+}
+
 hb_font_t* Face::shaping_font(float pixel_size) {
-    const float units_per_em = static_cast<float>(hb_face_get_upem(hb_font_get_face(font_)));
-    const int scale = static_cast<int>(std::lround(scale_for(pixel_size) * units_per_em * 64.f));
+    const int scale = static_cast<int>(std::lround(scale_for(pixel_size) * units_per_em() * 64.f));
     hb_font_set_scale(font_, scale, scale);
     return font_;
 }
@@ -186,8 +196,13 @@ std::vector<std::uint32_t> FontFaces::faces_for(std::span<const char32_t> text) 
     std::vector<std::uint32_t> faces(text.size(), NO_FACE);
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char32_t c = text[i];
-        if (i > 0 && faces[i - 1] != NO_FACE && joins_previous(c) && faces_[faces[i - 1]]->has(c)) {
-            faces[i] = faces[i - 1];
+        // A joiner stays with the face before it; so does a mark, or what
+        // a joiner joins, when that face has it: one cluster, one face.
+        const std::uint32_t before = i > 0 ? faces[i - 1] : NO_FACE;
+        if (before != NO_FACE &&
+            (invisible_joiner(c) ||
+             ((joins_previous(c) || text[i - 1] == 0x200D) && faces_[before]->has(c)))) {
+            faces[i] = before;
             continue;
         }
         faces[i] = c < 0x80 ? NOTO_SANS : fallback_for(c);

@@ -45,6 +45,7 @@ class Face {
     // Font units to pixels at `pixel_size`, as the toolkit's atlas sizes a
     // face: the face's ascent to descent is `pixel_size` high.
     float scale_for(float pixel_size) const;
+    float units_per_em() const;
     const stbtt_fontinfo* outline() const { return outline_.get(); }
     FT_FaceRec_* freetype() const { return freetype_; }
 

@@ -85,12 +85,13 @@ RgbaImage scaled_bgra(const FT_Bitmap& bitmap, float factor) {
             unsigned char* d = out.pixels.data() + (static_cast<std::size_t>(y) * dw + x) * 4;
             if (a <= 0.0) continue;
             // BGRA premultiplied → RGBA straight.
-            d[0] = static_cast<unsigned char>(
-                std::min(255.0, std::lround(sum[2] / n * 255.0 / a) * 1.0));
-            d[1] = static_cast<unsigned char>(
-                std::min(255.0, std::lround(sum[1] / n * 255.0 / a) * 1.0));
-            d[2] = static_cast<unsigned char>(
-                std::min(255.0, std::lround(sum[0] / n * 255.0 / a) * 1.0));
+            const auto straight = [&](double premultiplied) {
+                return static_cast<unsigned char>(
+                    std::min(255.0, premultiplied * 255.0 / (a * n) + 0.5));
+            };
+            d[0] = straight(sum[2]);
+            d[1] = straight(sum[1]);
+            d[2] = straight(sum[0]);
             d[3] = static_cast<unsigned char>(std::lround(a));
         }
     }
@@ -102,7 +103,7 @@ RgbaImage scaled_bgra(const FT_Bitmap& bitmap, float factor) {
 // stb_truetype could not read.
 std::optional<Raster> rasterise_freetype(const Face& face, std::uint32_t index, float pixel_size) {
     FT_Face ft = face.freetype();
-    const float ppem = face.scale_for(pixel_size) * static_cast<float>(ft->units_per_EM);
+    const float ppem = face.scale_for(pixel_size) * face.units_per_em();
     float factor = 1.f;
     if (!FT_IS_SCALABLE(ft) && FT_HAS_FIXED_SIZES(ft)) {
         // The strike nearest above the size (else the largest), scaled down to it.

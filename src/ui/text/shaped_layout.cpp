@@ -391,7 +391,9 @@ TextLayout lay_out_shaped_text(std::string_view text, ShapingSize size, float wr
         std::size_t last = first;
         while (last < n && chars.code_points[last] != '\n') ++last;
         ParagraphLayout(text, chars, first, last, face_of, size, faces).lay_out(wrap_width, layout);
-        if (last >= n) break;
+        // A line feed at the very end starts no line of its own, as in the
+        // toolkit's text.
+        if (last + 1 >= n) break;
         first = last + 1;
     }
     return layout;
