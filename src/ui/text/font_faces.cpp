@@ -5,7 +5,7 @@
 #include <hb-ot.h>
 #include <hb.h>
 #include <imgui.h>
-#include <stb/stb_truetype.h>
+#include <stb_truetype.h>
 
 #include <algorithm>
 #include <cmath>

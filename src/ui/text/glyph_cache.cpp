@@ -2,7 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <stb/stb_truetype.h>
+#include <stb_truetype.h>
 
 #include <algorithm>
 #include <cmath>
