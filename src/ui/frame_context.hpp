@@ -9,6 +9,7 @@
 #include <imgui.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -88,10 +89,16 @@ class FrameContext {
     // Made on first use; released with this object, so its owner ends it
     // while the graphics context that holds the textures still exists.
     EmojiGlyphs emoji_glyphs;
-    // Labels that need shaping: their layouts, faces and glyphs, and the
-    // glyph pages' textures (released with this object, as the emoji's).
-    ShapedText shaped_text;
+    // Labels that need shaping: their layouts, faces and glyphs (made on
+    // the first such label: text that needs no shaping costs nothing of
+    // it), and the glyph pages' textures (released with this object, as the
+    // emoji's).
+    ShapedText& shaped_text();
+    bool has_shaped_text() const { return shaped_text_ != nullptr; }
     GlyphPageTextures glyph_pages;
+
+  private:
+    std::unique_ptr<ShapedText> shaped_text_;
 };
 
 // The context the widgets use; set by its owner before each frame, on the

@@ -173,7 +173,7 @@ void label(std::string_view text, const LabelStyle& style) {
                                 FontMeasure(ImGui::GetFont(), ImGui::GetFontSize()));
     const float font_scale = ImGui::GetIO().FontGlobalScale;
     const TextLayout& layout =
-        shaped ? frame_context().shaped_text.layout(
+        shaped ? frame_context().shaped_text().layout(
                      text, {ImGui::GetFontSize(), font_scale > 0.f ? 1.f / font_scale : 1.f},
                      wrap_width)
                : unshaped;

@@ -14,7 +14,7 @@ namespace {
 ImTextureID page_texture(std::uint32_t page) {
     FrameContext& context = frame_context();
     GlyphPageTextures& textures = context.glyph_pages;
-    const std::vector<GlyphPage>& pages = context.shaped_text.glyphs().pages();
+    const std::vector<GlyphPage>& pages = context.shaped_text().glyphs().pages();
     const int frame = ImGui::GetFrameCount();
     if (textures.retired_in_frame != frame) {
         textures.retired.clear();
@@ -46,8 +46,8 @@ void draw_shaped_lines(const TextLayout& layout, ImVec2 origin, const ShapedLook
                        ByteRange selected) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     FrameContext& context = frame_context();
-    GlyphCache& glyphs = context.shaped_text.glyphs();
-    FontFaces& faces = context.shaped_text.faces();
+    GlyphCache& glyphs = context.shaped_text().glyphs();
+    FontFaces& faces = context.shaped_text().faces();
     const float font_scale = ImGui::GetIO().FontGlobalScale;  // points per pixel
     const float per_pixel = font_scale > 0.f ? font_scale : 1.f;
     const ImVec4 clip = dl->_ClipRectStack.back();

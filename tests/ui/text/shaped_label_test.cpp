@@ -43,7 +43,7 @@ TEST(ShapedLabel, LatinTextIsDrawnByTheToolkitsFont) {
     headless.frame(
         [] { ui::label("Connecting to server... Caf\xC3\xA9 \xE6\xBC\xA2\xE5\xAD\x97"); });
     EXPECT_EQ(glyph_pages_made(headless), 0);
-    EXPECT_EQ(ui::frame_context().shaped_text.layouts_made(), 0u);
+    EXPECT_FALSE(ui::frame_context().has_shaped_text()) << "no faces opened, nothing shaped";
 }
 
 TEST(ShapedLabel, ALongMessageIsLaidOutOnceAndItsGlyphPagesMadeOnce) {
@@ -53,7 +53,7 @@ TEST(ShapedLabel, ALongMessageIsLaidOutOnceAndItsGlyphPagesMadeOnce) {
     const int pages = glyph_pages_made(headless);
     EXPECT_GE(pages, 1);
     for (int i = 0; i < 5; ++i) headless.frame([&] { ui::label(message); });
-    EXPECT_EQ(ui::frame_context().shaped_text.layouts_made(), 1u);
+    EXPECT_EQ(ui::frame_context().shaped_text().layouts_made(), 1u);
     EXPECT_EQ(glyph_pages_made(headless), pages);
     // It wraps at the page's width into many lines.
     const ui::WidgetInfo& label = headless.get(ui::Role::Label, message);
@@ -63,7 +63,7 @@ TEST(ShapedLabel, ALongMessageIsLaidOutOnceAndItsGlyphPagesMadeOnce) {
 
 TEST(ShapedLabel, ColourEmojiKeepTheirColoursUnderAnyTextColour) {
     HeadlessUi headless;
-    ui::FontFaces& faces = ui::frame_context().shaped_text.faces();
+    ui::FontFaces& faces = ui::frame_context().shaped_text().faces();
     const char32_t grinning[] = {0x1F600};
     const std::uint32_t face = faces.faces_for(grinning)[0];
     if (face == ui::NO_FACE || !faces.face(face).colour())
