@@ -37,7 +37,7 @@ answer wine_other_scripts_cjk "$CJK"
 answer wine_other_scripts_arabic "$ARABIC"
 answer wine_other_scripts_latin "Welcome"
 answer wine_other_scripts_no_glyph "Welcome$NO_GLYPH"
-answer wine_other_scripts_one_missing "中文 $NO_GLYPH 中文"
+answer wine_other_scripts_one_missing "Welcome 中文 $NO_GLYPH 中文"
 
 # The missing-character glyph, cut to its ink: what "Welcome" + U+0378 draws
 # beyond "Welcome" alone.
@@ -67,7 +67,7 @@ for name in one_missing cjk arabic; do
     echo "$name: the place most like the missing-character glyph is at distance ${distance[$name]}"
 done
 near "${distance[one_missing]}" ||
-    fail "the missing-character glyph is not found in \"中文 U+0378 中文\"; the search proves nothing"
+    fail "the missing-character glyph is not found in \"Welcome 中文 U+0378 中文\"; the search proves nothing"
 for name in cjk arabic; do
     near "${distance[$name]}" &&
         fail "the $name answer draws a character with the missing-character glyph: $SCREENSHOT_DIR/wine_other_scripts_$name.png"
