@@ -175,10 +175,14 @@ void ParagraphLayout::shape_items() {
         hb_buffer_clear_contents(buffer);
         for (std::size_t i = item.first; i < item.last; ++i) {
             char32_t c = chars_.code_points[i];
-            // What no installed font draws keeps the toolkit's fallback glyph;
-            // a carriage return takes no room, as in the toolkit's text.
+            // What no installed font draws keeps the toolkit's fallback glyph.
             if (faces_[i] == NO_FACE) c = 0xFFFD;
-            if (c == '\r') c = 0x200B;
+            // A tab is a blank here as in the line breaking; other control
+            // characters take no room.
+            if (c == '\t')
+                c = ' ';
+            else if (c < 0x20 || c == 0x7F)
+                c = 0x200B;
             hb_buffer_add(buffer, c, static_cast<unsigned>(chars_.offsets[i]));
         }
         hb_buffer_set_direction(buffer, item.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
