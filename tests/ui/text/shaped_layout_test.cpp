@@ -228,3 +228,28 @@ TEST(ShapedTextCache, ATextIsLaidOutOncePerSizeAndWidth) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a scaled desktop glyphs are shaped and rasterised at the display's
+// pixels while the layout stays in points: the same line is as wide in
+// points at scale 2 as at 1 (to hinting-free rounding), and its glyphs
+// are twice as many pixels high.
+TEST(ShapedTextScale, LinesKeepTheirSizeInPointsAndGlyphsGetThePixels) {
+    ui::ShapedText shaped;
+    const std::string text = "مرحبا بكم في المجتمع नमस्ते";
+    const ui::TextLayout& one = shaped.layout(text, {12.5f, 1.f}, 1000.f);
+    const ui::TextLayout& two = shaped.layout(text, {12.5f, 2.f}, 1000.f);
+    ASSERT_EQ(one.lines.size(), 1u);
+    ASSERT_EQ(two.lines.size(), 1u);
+    EXPECT_NEAR(two.width(), one.width(), 0.03f * one.width());
+    EXPECT_EQ(two.height(), one.height());
+    float tallest_one = 0.f, tallest_two = 0.f;
+    for (const ui::PlacedGlyph& g : one.lines[0].glyphs)
+        tallest_one = std::max(tallest_one, shaped.glyphs().glyph(g).height);
+    for (const ui::PlacedGlyph& g : two.lines[0].glyphs)
+        tallest_two = std::max(tallest_two, shaped.glyphs().glyph(g).height);
+    EXPECT_NEAR(tallest_two, 2.f * tallest_one, 2.f);
+}
+
+}  // namespace
