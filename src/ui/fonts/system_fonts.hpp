@@ -20,7 +20,9 @@ struct SystemFontFace {
 
 // Faces that together draw as many of `characters` as the installed fonts
 // can, best match for a sans-serif text first; each character is given to one
-// face only. Characters no installed font draws are in no face.
+// face only. Emoji (U+1F000 to U+1FAFF) go to an installed colour font first
+// where there is one (the shaped labels draw it in colour, checking the face
+// with FreeType). Characters no installed font draws are in no face.
 std::vector<SystemFontFace> system_fonts_covering(std::span<const ImWchar> characters);
 
 }  // namespace ui
