@@ -74,6 +74,7 @@ void draw_shaped_lines(const TextLayout& layout, ImVec2 origin, const ShapedLook
             const CachedGlyph& glyph = glyphs.glyph(placed);
             if (!glyph.visible) continue;
             const ImTextureID texture = page_texture(glyph.page);
+            if (!texture) continue;  // the page's texture could not be made
             if (!pushed || texture != current) {
                 if (pushed) dl->PopTextureID();
                 dl->PushTextureID(texture);
