@@ -34,7 +34,18 @@ zelquin_windows_library(PkgConfig::SDL2_IMAGE
 zelquin_windows_library(PkgConfig::STB
     INCLUDES "${deps}/include/stb"
     LIBS "${deps}/lib/libstb.a")
-zelquin_windows_library(PkgConfig::FREETYPE)
+# HarfBuzz with its own OpenType functions only (no hb-ft, GLib or ICU).
+zelquin_windows_library(PkgConfig::HARFBUZZ
+    INCLUDES "${deps}/include/harfbuzz"
+    LIBS "${deps}/lib/libharfbuzz.a")
+zelquin_windows_library(PkgConfig::FRIBIDI
+    INCLUDES "${deps}/include/fribidi"
+    LIBS "${deps}/lib/libfribidi.a")
+# FreeType with colour glyphs: COLR/CPAL layers, and PNG bitmaps (CBDT, sbix)
+# through libpng and zlib.
+zelquin_windows_library(PkgConfig::FREETYPE
+    INCLUDES "${deps}/include/freetype2" "${deps}/include"
+    LIBS "${deps}/lib/libfreetype.a" "${deps}/lib/libpng16.a" "${deps}/lib/libz.a")
 zelquin_windows_library(PkgConfig::SPDLOG
     INCLUDES "${deps}/include"
     DEFINES SPDLOG_FMT_EXTERNAL FMT_HEADER_ONLY)

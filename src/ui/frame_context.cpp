@@ -15,6 +15,11 @@ FrameContext::~FrameContext() {
     if (g_current == this) g_current = nullptr;
 }
 
+ShapedText& FrameContext::shaped_text() {
+    if (!shaped_text_) shaped_text_ = std::make_unique<ShapedText>();
+    return *shaped_text_;
+}
+
 void set_current_frame_context(FrameContext* context) {
     g_current = context;
 }

@@ -9,11 +9,13 @@
 #include <imgui.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "ui/fonts/fonts.hpp"
+#include "ui/text/shaped_text.hpp"
 #include "ui/text_selection.hpp"
 #include "ui/texture.hpp"
 #include "ui/widget_record.hpp"
@@ -56,6 +58,19 @@ struct EmojiGlyph {
 };
 using EmojiGlyphs = std::map<std::pair<char32_t, int>, EmojiGlyph>;
 
+// The textures of the shaped glyphs' pages, each made again when its page
+// has grown. A replaced texture is kept to the end of the frame that
+// replaced it: what was drawn earlier in that frame still samples it.
+struct GlyphPageTextures {
+    struct Page {
+        std::optional<Texture> texture;
+        std::uint32_t version = 0;
+    };
+    std::vector<Page> pages;
+    std::vector<Texture> retired;
+    int retired_in_frame = -1;
+};
+
 class FrameContext {
   public:
     // Becomes the current context when none is.
@@ -81,6 +96,16 @@ class FrameContext {
     // Made on first use; released with this object, so its owner ends it
     // while the graphics context that holds the textures still exists.
     EmojiGlyphs emoji_glyphs;
+    // Labels that need shaping: their layouts, faces and glyphs (made on
+    // the first such label: text that needs no shaping costs nothing of
+    // it), and the glyph pages' textures (released with this object, as the
+    // emoji's).
+    ShapedText& shaped_text();
+    bool has_shaped_text() const { return shaped_text_ != nullptr; }
+    GlyphPageTextures glyph_pages;
+
+  private:
+    std::unique_ptr<ShapedText> shaped_text_;
 };
 
 // The context the widgets use; set by its owner before each frame, on the

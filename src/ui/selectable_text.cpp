@@ -7,9 +7,11 @@
 #include <string>
 
 #include "ui/colours.hpp"
-#include "ui/frame_fonts.hpp"
 #include "ui/frame_context.hpp"
+#include "ui/frame_fonts.hpp"
 #include "ui/repaint.hpp"
+#include "ui/shaped_drawing.hpp"
+#include "ui/text/script_scan.hpp"
 #include "ui/widget_record.hpp"
 #include "ui/widgets.hpp"
 
@@ -27,13 +29,6 @@ LabelSelection& the_selection() {
 bool holds_selection(ImGuiID id) {
     LabelSelection& held = the_selection();
     return held.owner != 0 && held.owner == id;
-}
-
-// The x of a character boundary on a line (the boundary is on the line).
-float edge_of(const LaidOutLine& line, std::size_t offset) {
-    const auto it = std::lower_bound(line.offsets.begin(), line.offsets.end(), offset);
-    if (it == line.offsets.end()) return line.edges.back();
-    return line.edges[static_cast<std::size_t>(it - line.offsets.begin())];
 }
 
 // Draws the text line by line at `origin`; the part of each line inside
@@ -56,7 +51,7 @@ void draw_lines(std::string_view text, const TextLayout& layout, ImVec2 origin, 
         }
         // The whole line three times, each cut to its part: the glyphs stay
         // exactly where an uncut line puts them.
-        const float x0 = origin.x + edge_of(line, from), x1 = origin.x + edge_of(line, to);
+        const float x0 = origin.x + line.edge_of(from), x1 = origin.x + line.edge_of(to);
         dl->AddRectFilled({x0, at.y}, {x1, origin.y + line.bottom}, SELECTION_FILL);
         const ImVec4 before{clip.x, clip.y, std::min(x0, clip.z), clip.w};
         const ImVec4 inside{std::max(x0, clip.x), clip.y, std::min(x1, clip.z), clip.w};
@@ -166,11 +161,22 @@ ImVec2 label_size(std::string_view text, float size, float wrap_width) {
 }
 
 void label(std::string_view text, const LabelStyle& style) {
-    note_text(text, style.size);
+    // Text that needs no shaping is drawn by the toolkit's font, as it always
+    // was; the rest is shaped once and drawn from its own glyphs.
+    const bool shaped = needs_shaping(text);
+    if (!shaped) note_text(text, style.size);
     const float wrap_width = std::max(ImGui::GetContentRegionAvail().x, 1.f);
     FontScope font_scope(style.size);
-    const TextLayout layout = lay_out_text(text, wrap_width, ImGui::GetFontSize(),
-                                           FontMeasure(ImGui::GetFont(), ImGui::GetFontSize()));
+    TextLayout unshaped;
+    if (!shaped)
+        unshaped = lay_out_text(text, wrap_width, ImGui::GetFontSize(),
+                                FontMeasure(ImGui::GetFont(), ImGui::GetFontSize()));
+    const float font_scale = ImGui::GetIO().FontGlobalScale;
+    const TextLayout& layout =
+        shaped ? frame_context().shaped_text().layout(
+                     text, {ImGui::GetFontSize(), font_scale > 0.f ? 1.f / font_scale : 1.f},
+                     wrap_width)
+               : unshaped;
     // Whole points, as the toolkit sizes text items.
     const ImVec2 size{std::floor(layout.width() + 0.99999f), layout.height()};
     if (style.centred) centre_next_item(size.x);
@@ -191,7 +197,10 @@ void label(std::string_view text, const LabelStyle& style) {
     const ByteRange selected =
         selectable ? follow_pointer(id, text, layout, box, origin, pointer_over) : ByteRange{};
     const ImU32 colour = style.colour.value_or(NORMAL_TEXT);
-    if (visible) draw_lines(text, layout, origin, colour, selected);
+    if (visible && shaped)
+        draw_shaped_lines(layout, origin, {colour, SELECTION_TEXT, SELECTION_FILL}, selected);
+    else if (visible)
+        draw_lines(text, layout, origin, colour, selected);
 
     WidgetInfo info;
     info.role = Role::Label;

@@ -99,16 +99,6 @@ char32_t utf8_code_point_at(std::string_view text, std::size_t offset) {
     return offset < text.size() ? decode(text, offset).code_point : 0;
 }
 
-float TextLayout::width() const {
-    float widest = 0.f;
-    for (const LaidOutLine& line : lines) widest = std::max(widest, line.edges.back());
-    return widest;
-}
-
-float TextLayout::height() const {
-    return lines.empty() ? 0.f : lines.back().bottom;
-}
-
 TextLayout lay_out_text(std::string_view text, float wrap_width, float line_height,
                         const TextMeasure& measure) {
     TextLayout layout;
@@ -124,15 +114,17 @@ TextLayout lay_out_text(std::string_view text, float wrap_width, float line_heig
         end = std::clamp(end, at, feed);
         if (end == at && at < feed) end = next_boundary(text, at);  // one character at least
         float x = 0.f;
-        line.offsets.push_back(at);
-        line.edges.push_back(0.f);
+        line.first = at;
+        line.clusters.reserve(end - at);
         while (at < end) {
             const Decoded c = decode(text, at);
-            at = std::min(text.size(), at + c.length);
+            const std::size_t next = std::min(text.size(), at + c.length);
+            const float x0 = x;
             if (c.code_point != '\r') x += measure.advance(c.code_point);
-            line.offsets.push_back(at);
-            line.edges.push_back(x);
+            line.clusters.push_back({at, next, x0, x, false});
+            at = next;
         }
+        line.last = at;
         layout.lines.push_back(std::move(line));
         top += line_height;
         if (at >= text.size()) break;
@@ -151,19 +143,22 @@ std::size_t boundary_at(const TextLayout& layout, float x, float y) {
     if (layout.lines.empty() || y < layout.lines.front().top) return 0;
     const LaidOutLine* line = line_at(layout, y);
     if (line == nullptr) return layout.text_size;
-    for (std::size_t i = 1; i < line->edges.size(); ++i) {
-        const float middle = (line->edges[i - 1] + line->edges[i]) / 2.f;
-        if (x < middle) return line->offsets[i - 1];
+    if (line->clusters.empty()) return line->begin();
+    for (const VisualCluster& c : line->clusters) {
+        if (x >= c.x1) continue;
+        const bool left_half = x < (c.x0 + c.x1) / 2.f;
+        return left_half != c.rtl ? c.begin : c.end;
     }
-    return line->end();
+    const VisualCluster& last = line->clusters.back();
+    return last.rtl ? last.begin : last.end;
 }
 
 std::size_t character_at(const TextLayout& layout, float x, float y) {
     if (layout.lines.empty() || y < layout.lines.front().top) return 0;
     const LaidOutLine* line = line_at(layout, y);
     if (line == nullptr) return layout.text_size;
-    for (std::size_t i = 1; i < line->edges.size(); ++i)
-        if (x < line->edges[i]) return line->offsets[i - 1];
+    for (const VisualCluster& c : line->clusters)
+        if (x < c.x1) return c.begin;
     return line->end();
 }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/text/text_lines.hpp"
+
 namespace ui {
 
 // How a font measures and wraps text (the toolkit's font in the program, a
@@ -28,33 +30,21 @@ class TextMeasure {
 std::size_t utf8_length_at(std::string_view text, std::size_t offset);
 char32_t utf8_code_point_at(std::string_view text, std::size_t offset);
 
-struct LaidOutLine {
-    float top = 0.f, bottom = 0.f;     // relative to the text's top
-    std::vector<std::size_t> offsets;  // character boundaries, first to last drawn
-    std::vector<float> edges;          // x of each boundary, relative to the text's left
-    std::size_t begin() const { return offsets.front(); }
-    std::size_t end() const { return offsets.back(); }
-};
-
-struct TextLayout {
-    std::vector<LaidOutLine> lines;
-    std::size_t text_size = 0;
-    float width() const;   // the widest line
-    float height() const;  // the lines' total height
-};
-
 // Lines as the toolkit wraps a text: a line ends where the font's wrap rule
 // says or at a line feed; after a wrap the blanks and one line feed that
-// follow are skipped, and at least one character goes on every line.
+// follow are skipped, and at least one character goes on every line. Each
+// character is a cluster of its own, left to right (text that needs no
+// shaping; see ui/text for the rest).
 TextLayout lay_out_text(std::string_view text, float wrap_width, float line_height,
                         const TextMeasure& measure);
 
-// The character boundary nearest a point (relative to the text's top left):
-// above the text its start, below it its end, beside a line that line's
-// start or end.
+// The cluster boundary nearest a point (relative to the text's top left):
+// above the text its start, below it its end; on a line, the nearer edge of
+// the cluster under the point (its logical start or end, whichever is drawn
+// on that side: the right edge of a right-to-left cluster is its start).
 std::size_t boundary_at(const TextLayout& layout, float x, float y);
-// The start of the character under a point (as boundary_at, but the
-// character the point is over rather than the nearest gap).
+// The start of the cluster under a point (as boundary_at, but the cluster
+// the point is over rather than the nearest gap).
 std::size_t character_at(const TextLayout& layout, float x, float y);
 
 struct ByteRange {

@@ -4,8 +4,9 @@
 # sends it) and pastes another: the request must carry their exact UTF-8
 # bytes (F0 9F 8E AE, F0 9F 98 80), not those of U+FFFD (EF BF BD). A stand-in server answers "Welcome 🎮", and
 # "Welcome" with U+FFFD, which the toolkit draws in place of a character it
-# cannot hold: the status line's pink ink must differ between the two. The
-# emoji is a thin line drawing, so faint pink counts as ink here.
+# cannot hold: the status line must differ between the two. The emoji is
+# drawn in its own colours where a colour emoji font is installed, else as a
+# thin line drawing in the line's pink (faint pink counts as ink here).
 source "$E2E_LIB"
 source "$(dirname "$E2E_LIB")/account_steps.sh"
 source "$(dirname "$E2E_LIB")/reply_steps.sh"
@@ -65,9 +66,10 @@ grep -q "efbfbd" "$REQUESTS" && fail "an emoji reached the server as U+FFFD (EF 
     fail "the same answer drew differently; the comparison cannot tell glyphs apart"
 count=$(differing wide_characters_emoji wide_characters_replacement)
 [ "$count" -ge 30 ] || fail "\"Welcome 🎮\" is drawn like U+FFFD ($count pixels differ)"
-# The emoji is drawn: ink right of "Welcome" where the same text without it has none.
+# The emoji is drawn: pixels right of "Welcome" that the same text without
+# it leaves as they were (in whatever colour the emoji is drawn).
 answer wide_characters_plain "Welcome"
-count=$(ink_only_in wide_characters_emoji wide_characters_plain)
+count=$(differing wide_characters_emoji wide_characters_plain)
 [ "$count" -ge 25 ] || fail "nothing is drawn after \"Welcome\" ($count pixels)"
 
 status=0

@@ -19,7 +19,7 @@ grep -q "^Magic.*(PE32+)" <<<"$headers" && grep -q "^Subsystem.*(Windows GUI)" <
     fail "not a 64-bit GUI program: $(grep -E '^(Magic|Subsystem)' <<<"$headers")"
 
 # DLLs that every Windows installation has in its system folder.
-system_dlls="advapi32 bcrypt comctl32 comdlg32 crypt32 dwmapi gdi32 imm32 kernel32 msvcrt ole32
+system_dlls="advapi32 bcrypt comctl32 comdlg32 crypt32 dwmapi dwrite gdi32 imm32 kernel32 msvcrt ole32
 oleaut32 opengl32 setupapi shell32 shlwapi uiautomationcore user32 uuid version winmm ws2_32"
 shipped=$(cd "$tmp" && find . -maxdepth 1 -iname '*.dll' -printf '%f\n' | tr 'A-Z' 'a-z')
 imports=$(awk '/DLL Name:/ {print tolower($3)}' <<<"$headers")

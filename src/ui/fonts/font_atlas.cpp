@@ -6,6 +6,7 @@
 #include <array>
 #include <embedded/noto_sans_ttf.hpp>
 #include <embedded/symbola_ttf.hpp>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <span>
@@ -53,7 +54,11 @@ ImVector<ImWchar> ranges_of(const ImWchar* base, std::span<const ImWchar> extras
 // The face's file when the rasteriser can read that face of it; nothing
 // otherwise (a damaged or unreadable font must not take the atlas with it).
 std::vector<unsigned char> read_font_face(const SystemFontFace& face) {
-    std::ifstream in(face.file, std::ios::binary);
+    // The name is UTF-8; as a path it opens any file on Windows too, where a
+    // narrow name would go through the ANSI code page.
+    const std::filesystem::path path(
+        std::u8string_view(reinterpret_cast<const char8_t*>(face.file.data()), face.file.size()));
+    std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
                                      std::istreambuf_iterator<char>()};
     if (bytes.empty()) return {};

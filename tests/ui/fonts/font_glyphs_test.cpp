@@ -155,9 +155,12 @@ TEST(FontGlyphs, OtherSizesGetTheCharactersWhenTheyNeedThem) {
 #ifndef _WIN32
 TEST(FontGlyphs, ChineseAndHebrewComeFromInstalledFonts) {
     HeadlessUi ui;
-    ui.frame([] {
+    // Hebrew typed into a field (a label shapes it and draws it from glyphs
+    // of its own; a field draws with the atlas).
+    std::string typed = kHebrew;
+    ui.frame([&] {
         ui::label(kChinese);
-        ui::label(kHebrew);
+        ui::text_field("typed", typed, {});
     });
     ASSERT_TRUE(ui.fonts().add_noted_glyphs());
     EXPECT_TRUE(undrawn(kChinese, ui::BODY_TEXT_SIZE).empty());
