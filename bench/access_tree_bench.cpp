@@ -14,6 +14,7 @@
 
 #include "access/builder/tree_builder.hpp"
 #include "access/builder/tree_publisher.hpp"
+#include "access/tree_reading.hpp"
 #include "app/launcher_app.hpp"
 #include "support/headless_ui.hpp"
 #include "ui/frame_context.hpp"
@@ -30,16 +31,6 @@ class NullAdapter final : public accessibility::AccessAdapter {
     std::shared_ptr<const AccessTree> last;
 };
 
-AccessTree build_from_last_frame() {
-    const ui::FrameContext& f = ui::frame_context();
-    return accessibility::build_access_tree({f.widgets.current,
-                                             f.widgets.groups,
-                                             f.focus.focused,
-                                             {650.f, 680.f},
-                                             1.f,
-                                             "Zelquin Launcher"});
-}
-
 template <class Page>
 void tree_of_page(benchmark::State& state) {
     HeadlessUi ui;
@@ -48,9 +39,9 @@ void tree_of_page(benchmark::State& state) {
     ui.frames(app, 3);
     NullAdapter adapter;
     accessibility::TreePublisher publisher(adapter);
-    publisher.offer(build_from_last_frame(), 0);
+    publisher.offer(tree_reading::tree_of_last_frame(), 0);
     std::size_t handed_over = 0;
-    for (auto _ : state) handed_over += publisher.offer(build_from_last_frame(), 0);
+    for (auto _ : state) handed_over += publisher.offer(tree_reading::tree_of_last_frame(), 0);
     state.counters["nodes"] = static_cast<double>(publisher.last()->nodes.size());
     state.counters["handed_over"] = static_cast<double>(handed_over);
 }
@@ -70,7 +61,7 @@ void tree_changed(benchmark::State& state) {
     std::size_t handed_over = 0, i = 0;
     for (auto _ : state) {
         field->text = (++i % 2) ? "Reader" : "Readers";
-        handed_over += publisher.offer(build_from_last_frame(), 0);
+        handed_over += publisher.offer(tree_reading::tree_of_last_frame(), 0);
     }
     state.counters["handed_over"] = static_cast<double>(handed_over);
 }

@@ -16,6 +16,7 @@
 
 #include "bench_clock.hpp"
 #include "support/headless_ui.hpp"
+#include "support/mixed_script_message.hpp"
 #include "ui/widgets.hpp"
 
 namespace {
@@ -29,21 +30,6 @@ const char* const kLatin[] = {
     "the world with the 3D browser.",
     "Caf\xC3\xA9 na\xC3\xAFve \xE2\x80\x93 r\xC3\xA9sum\xC3\xA9, \xC5\x93uvre \xE2\x80\xA6",
 };
-
-std::string long_message() {
-    const std::string sentence =
-        "Welcome, \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 123! \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D. "
-        "\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87. "
-        "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5 "
-        "\xE3\x82\xA2\xE3\x82\xAB\xE3\x82\xA6\xE3\x83\xB3\xE3\x83\x88. ";
-    std::string text;
-    std::size_t characters = 0;
-    while (characters < 10000) {
-        text += sentence;
-        for (unsigned char b : sentence) characters += (b & 0xC0) != 0x80;
-    }
-    return text;
-}
 
 long peak_rss_kib() {
     std::ifstream status("/proc/self/status");
@@ -62,7 +48,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench-labels [latin|long-message] [FRAMES]\n");
         return 2;
     }
-    const std::string message = mode == "long-message" ? long_message() : std::string();
+    const std::string message = mode == "long-message" ? testing_support::mixed_script_message() : std::string();
     const auto page = [&] {
         for (int i = 0; i < 4; ++i)
             for (const char* text : kLatin) ui::label(text);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/headless_ui.hpp"
+#include "support/mixed_script_message.hpp"
 #include "ui/colours.hpp"
 #include "ui/frame_context.hpp"
 #include "ui/widgets.hpp"
@@ -24,20 +25,6 @@ int glyph_pages_made(const HeadlessUi& ui_) {
     }));
 }
 
-// About 10,000 characters of Arabic, Hebrew, Devanagari, Thai, Latin and
-// Japanese, as a long server message might be.
-std::string long_message() {
-    const std::string sentence =
-        "Welcome, سلام 123! שלום עולם. नमस्ते दुनिया. สวัสดีครับ アカウントを作成しました. ";
-    std::string text;
-    std::size_t characters = 0;
-    while (characters < 10000) {
-        text += sentence;
-        for (unsigned char b : sentence) characters += (b & 0xC0) != 0x80;
-    }
-    return text;
-}
-
 TEST(ShapedLabel, LatinTextIsDrawnByTheToolkitsFont) {
     HeadlessUi headless;
     headless.frame(
@@ -48,7 +35,7 @@ TEST(ShapedLabel, LatinTextIsDrawnByTheToolkitsFont) {
 
 TEST(ShapedLabel, ALongMessageIsLaidOutOnceAndItsGlyphPagesMadeOnce) {
     HeadlessUi headless;
-    const std::string message = long_message();
+    const std::string message = testing_support::mixed_script_message();
     headless.frame([&] { ui::label(message); });
     const int pages = glyph_pages_made(headless);
     EXPECT_GE(pages, 1);
