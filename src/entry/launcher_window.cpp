@@ -11,6 +11,7 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,6 +30,7 @@
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"
 #include "ui/fonts/fonts.hpp"
+#include "ui/fonts/system_fonts.hpp"
 #include "ui/frame_context.hpp"
 #include "ui/gl/gl_renderer.hpp"
 #include "ui/gl/gl_texture_backend.hpp"
@@ -238,6 +240,12 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
         InputQueue input;
         // Screen readers, served on the adapter's own threads from the first frame on.
         AccessSession access(window.get(), kTitle, scale);
+#ifdef _WIN32
+        // The installed fonts' list, read on a worker once the window shows,
+        // so that a first reply in another script does not hold a frame back
+        // while it is read. Waited for at the end.
+        std::future<void> font_list;
+#endif
         bool running = true;
         while (running) {
             SDL_Event event;
@@ -295,6 +303,10 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
             renderer->render(*ImGui::GetDrawData());
             SDL_GL_SwapWindow(window.get());
             access.after_present();
+#ifdef _WIN32
+            if (!font_list.valid())
+                font_list = start_background_task(ui::read_system_font_list);
+#endif
             pacer.on_frame_drawn(ui::take_repaint_request());
             if (hooks && hooks->after_frame && hooks->after_frame(app, ui_seconds)) running = false;
         }

@@ -25,4 +25,11 @@ struct SystemFontFace {
 // with FreeType). Characters no installed font draws are in no face.
 std::vector<SystemFontFace> system_fonts_covering(std::span<const ImWchar> characters);
 
+// Reads the system's font list now, on the calling thread (any thread), so
+// that the first look-up above need not: on Windows DirectWrite's fallback and
+// the scan of the installed fonts, which a look-up then waits for only if it
+// comes first. Nothing on Linux, where fontconfig's caches keep the first
+// look-up short.
+void read_system_font_list();
+
 }  // namespace ui

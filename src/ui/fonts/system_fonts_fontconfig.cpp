@@ -112,4 +112,6 @@ std::vector<SystemFontFace> system_fonts_covering(std::span<const ImWchar> chara
     return faces;
 }
 
+void read_system_font_list() {}
+
 }  // namespace ui

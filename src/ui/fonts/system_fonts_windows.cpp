@@ -261,6 +261,17 @@ class InstalledFonts {
         }
     }
 
+    // Builds DirectWrite's system font list (its fallback's first mapping
+    // does) and the scan's faces, as the first look-up would.
+    void read_font_list() {
+        if (fallback_) {
+            std::vector<ImWchar> left{ImWchar('A')};
+            std::vector<SystemFontFace> found;
+            from_fallback(left, found);
+        }
+        scanned_faces();
+    }
+
     static InstalledFonts& instance() {
         static InstalledFonts fonts;
         return fonts;
@@ -339,6 +350,12 @@ std::vector<SystemFontFace> system_fonts_covering(std::span<const ImWchar> chara
     fonts.from_fallback(left, found);
     fonts.from_scan(left, found);
     return found;
+}
+
+void read_system_font_list() {
+    InstalledFonts& fonts = InstalledFonts::instance();
+    const std::lock_guard lock(fonts.mutex);
+    if (fonts.available()) fonts.read_font_list();
 }
 
 }  // namespace ui
