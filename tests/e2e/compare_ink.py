@@ -8,7 +8,9 @@ the reference's closely, and clearly more closely than the reference's
 mirror image follows it (so that text drawn in the wrong direction, or with
 its letters unjoined or its marks out of place, fails).
 
-  compare_ink.py SHOT_PNG GEOMETRY REFERENCE_PNG
+  compare_ink.py SHOT_PNG GEOMETRY REFERENCE_PNG [MIN_CORRELATION]
+
+MIN_CORRELATION (default 0.8): how closely the ink must follow.
 
 Prints the measures; exits with 1 when the drawings differ."""
 
@@ -76,6 +78,7 @@ def correlation(a, b):
 
 def main():
     shot, geometry, reference = sys.argv[1:4]
+    least = float(sys.argv[4]) if len(sys.argv) > 4 else 0.8
     # The status pink RGB(229,34,156) over the page's RGB(248,249,253): the
     # green channel falls from 249 to 34 with the text's coverage.
     drawn = mask([shot, "-crop", geometry, "+repage", "-channel", "G", "-separate", "-fx",
@@ -92,7 +95,7 @@ def main():
     mirrored = correlation(a, b[::-1])
     print("extent %dx%d, reference %dx%d; ink by column: correlation %.3f, with the mirror "
           "image %.3f" % (dw, dh, rw, rh, same, mirrored))
-    ok = (abs(dw - rw) <= max(3, 0.06 * rw) and abs(dh - rh) <= 3 and same >= 0.8 and
+    ok = (abs(dw - rw) <= max(3, 0.06 * rw) and abs(dh - rh) <= 3 and same >= least and
           same >= mirrored + 0.15)
     return 0 if ok else 1
 

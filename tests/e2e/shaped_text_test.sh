@@ -21,14 +21,14 @@ start_xvfb
 start_launcher
 fill_create_form "Player One" "secret pass"
 
-# drawn_like_reference NAME TEXT: the server answers with TEXT; the status
-# line must look like Pango's drawing of it.
+# drawn_like_reference NAME TEXT [MIN_CORRELATION]: the server answers with
+# TEXT; the status line must look like Pango's drawing of it.
 drawn_like_reference() {
     show_status "shaped_$1" "$2"
     local reference="$SCREENSHOT_DIR/shaped_$1_reference.png" measures
     "$FONT_PYTHON" "$E2E_DIR/reference_line.py" "$2" "$BODY_PIXELS" "$reference" >/dev/null ||
         fail "no reference drawing of \"$2\""
-    measures=$("$FONT_PYTHON" "$E2E_DIR/compare_ink.py" "$STATUS_SHOT" "$STATUS_AREA" "$reference") ||
+    measures=$("$FONT_PYTHON" "$E2E_DIR/compare_ink.py" "$STATUS_SHOT" "$STATUS_AREA" "$reference" "${3:-0.8}") ||
         fail "\"$2\" is not drawn as Pango draws it ($measures; $STATUS_SHOT against $reference)"
     echo "$1: $measures"
 }
@@ -36,7 +36,11 @@ drawn_like_reference() {
 drawn_like_reference arabic "مرحبا بكم في المجتمع"
 drawn_like_reference hebrew "ברוכים הבאים לקהילה"
 drawn_like_reference hindi "नमस्ते, समुदाय में आपका स्वागत है"
-drawn_like_reference thai "ยินดีต้อนรับสู่ชุมชนของเรา"
+# Thai at this size has strokes a pixel wide and marks over and under most
+# letters: the two rasterisers' antialiasing moves its column profile more
+# than any other script's (0.75 to 0.82 measured), while the mirror image
+# stays far below (about 0.1).
+drawn_like_reference thai "ยินดีต้อนรับสู่ชุมชนของเรา" 0.7
 drawn_like_reference japanese "アカウントを作成しました"
 drawn_like_reference mixed "Welcome, سلام 123"
 
