@@ -4,9 +4,10 @@ with the fonts and sizes the launcher uses for it, as a reference for its
 screenshots: characters of the built-in Noto Sans from Noto Sans, every other
 character from the first installed font that fontconfig's sans-serif order
 offers for the line's other characters (as the launcher asks fontconfig);
-Noto Sans sized so that its ascent to descent is PIXELS high (the toolkit's
-rule for its fonts), every other face at Noto Sans's em size (a font's size
-is its em). Black on white, no margin, no hinting.
+each face sized so that its ascent to descent is PIXELS high (the toolkit's
+rule for its fonts), but no face with a smaller em than Noto Sans's (faces
+with tall ascent and descent, as Arabic and Thai ones, are not shrunk).
+Black on white, no margin, no hinting.
 
   reference_line.py TEXT PIXELS OUT_PNG
 
@@ -43,9 +44,9 @@ def sorted_fonts(characters):
 def main():
     text, pixels, out = sys.argv[1], float(sys.argv[2]), sys.argv[3]
     noto = Face(NOTO_SANS)
-    # Noto Sans's em at this size (its ascent to descent is `pixels`): every
-    # face's size.
-    em_pixels = pixels * noto.upem / noto.height
+    # Noto Sans's em at this size (its ascent to descent is `pixels`): the
+    # least em of any face.
+    least_em = pixels * noto.upem / noto.height
     others = [c for c in text if ord(c) >= 0x80 and ord(c) not in noto.cmap]
     faces, chosen = {}, []
     candidates = sorted_fonts(others) if others else []
@@ -70,7 +71,7 @@ def main():
         face = chosen[i]
         if face.path not in used:
             used.append(face.path)
-        size = round(em_pixels * 1024)
+        size = round(max(least_em, pixels * face.upem / face.height) * 1024)
         markup += '<span font_family="%s" size="%d">%s</span>' % (
             escape(face.family), size, escape(text[i:j]))
         i = j

@@ -107,8 +107,9 @@ float Face::scale_for(float pixel_size) const {
     return pixel_size / units_high_;
 }
 
-void Face::size_like(const Face& reference) {
-    units_high_ = reference.units_high_ / reference.units_per_em() * units_per_em();
+void Face::keep_em_at_least(const Face& reference) {
+    units_high_ =
+        std::min(units_high_, reference.units_high_ / reference.units_per_em() * units_per_em());
 }
 
 float Face::units_per_em() const {
@@ -154,9 +155,10 @@ std::uint32_t FontFaces::installed_face(const std::string& file, int index) {
     std::unique_ptr<Face> face = Face::open(freetype_, bytes, *bytes, index);
     std::uint32_t id = NO_FACE;
     if (face) {
-        // Text of an installed face stands beside Noto Sans's: the same em.
-        // Colour faces keep their own rule (their strikes fill the line).
-        if (!face->colour()) face->size_like(*faces_[NOTO_SANS]);
+        // Text of an installed face stands beside Noto Sans's: its letters
+        // no smaller. Colour faces keep their own rule (their strikes fill
+        // the line).
+        if (!face->colour()) face->keep_em_at_least(*faces_[NOTO_SANS]);
         id = static_cast<std::uint32_t>(faces_.size());
         faces_.push_back(std::move(face));
     }

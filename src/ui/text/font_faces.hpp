@@ -43,14 +43,14 @@ class Face {
     // Draws its glyphs in colour (FreeType's colour glyphs: CBDT, COLR, sbix).
     bool colour() const { return colour_; }
     // Font units to pixels at `pixel_size`, as the toolkit's atlas sizes a
-    // face: the face's ascent to descent is `pixel_size` high; or, once
-    // sized like another face, its em as many pixels as that face's em.
+    // face: the face's ascent to descent is `pixel_size` high; but never a
+    // smaller em than the face given to keep_em_at_least.
     float scale_for(float pixel_size) const;
-    // Makes this face's em as large as `reference`'s at every size. A face
-    // with tall ascent and descent (Arabic and Thai faces leave room for
-    // their marks) would otherwise draw its letters far smaller than the
+    // Keeps this face's em at least as large as `reference`'s at every size.
+    // A face with tall ascent and descent (Arabic and Thai faces leave room
+    // for their marks) would otherwise draw its letters far smaller than the
     // Latin text beside them.
-    void size_like(const Face& reference);
+    void keep_em_at_least(const Face& reference);
     float units_per_em() const;
     const stbtt_fontinfo* outline() const { return outline_.get(); }
     FT_FaceRec_* freetype() const { return freetype_; }
