@@ -299,13 +299,14 @@ LaidOutLine ParagraphLayout::make_line(std::size_t first_cluster, std::size_t la
         runs.back().end = chars_.offsets[i + 1];
     }
     // Rule L2: from the highest level down to the lowest odd one, every
-    // sequence of runs at that level or above is reversed.
-    FriBidiLevel highest = 0, lowest_odd = 255;
-    for (const Run& r : runs) {
-        highest = std::max(highest, r.level);
-        if (r.level % 2) lowest_odd = std::min(lowest_odd, r.level);
-    }
-    for (int level = highest; level >= lowest_odd && level > 0; --level) {
+    // sequence of runs at that level or above is reversed. Going on down to
+    // level 1 changes nothing where the lowest odd level is higher (below
+    // it, the levels come in pairs, odd and even, whose sequences are the
+    // same and whose reversals cancel), and is right where a line has no odd
+    // level at all (Arabic digits in a left-to-right line: 0 and 2).
+    int highest = 0;
+    for (const Run& r : runs) highest = std::max(highest, static_cast<int>(r.level));
+    for (int level = highest; level >= 1; --level) {
         for (std::size_t i = 0; i < runs.size();) {
             if (runs[i].level < level) {
                 ++i;

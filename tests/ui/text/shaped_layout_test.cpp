@@ -85,6 +85,11 @@ TEST_F(ShapedLayout, LinesAreInTheBidirectionalAlgorithmsOrder) {
         // ends up leftmost and the leading digits rightmost.
         {"digits first, then Hebrew", "123 " + shalom + " abc", "abc " + reversed(shalom) + " 123"},
         {"Hebrew inside Latin", "a " + shalom + " b", "a " + reversed(shalom) + " b"},
+        // Arabic-Indic digits are AN: level 2 in a left-to-right line that has
+        // no odd level at all; they keep their order (as the fribidi tool
+        // gives it).
+        {"Arabic digits in a Latin line", "abc Ù¡Ù¢Ù£ def",
+         "abc Ù¡Ù¢Ù£ def"},
     };
     for (const Order& c : cases) {
         const ui::TextLayout layout = lay_out(c.text);
