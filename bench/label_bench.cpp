@@ -17,6 +17,7 @@
 #include "bench_clock.hpp"
 #include "support/headless_ui.hpp"
 #include "support/mixed_script_message.hpp"
+#include "ui/text/shaping_libraries.hpp"
 #include "ui/widgets.hpp"
 
 namespace {
@@ -61,6 +62,12 @@ int main(int argc, char** argv) {
     headless.frame(page);
     headless.fonts().add_noted_glyphs();  // as the window does between frames
     headless.frame(page);
+    // Text that needs shaping waits for the shaping libraries, opened on a
+    // worker meanwhile: the first frames last until it has been drawn.
+    if (ui::shaping_state() == ui::ShapingState::Loading) {
+        while (ui::shaping_state() == ui::ShapingState::Loading) headless.frame(page);
+        headless.frame(page);
+    }
     const std::int64_t first_frames = bench::thread_cpu_ns();
 
     std::vector<double> samples;
