@@ -12,6 +12,7 @@
 
 #include "support/headless_ui.hpp"
 #include "ui/frame_context.hpp"
+#include "ui/repaint.hpp"
 #include "ui/text/shaping_libraries.hpp"
 #include "ui/widgets.hpp"
 
@@ -74,6 +75,31 @@ const TextCase SHAPED_TEXTS[] = {
     {"Arabic", "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", 4},  // salam: lam-alef is one glyph
     {"Hindi", "\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87", 6},
 };
+
+// The first text that needs shaping opens the libraries on a worker: until
+// they are open its frames draw no glyph of it and keep asking for frames;
+// the frame after draws it shaped.
+TEST(ShapedWidgets, TextWaitsUnseenWhileTheLibrariesOpenOnAWorker) {
+    if (ui::shaping_state() != ui::ShapingState::NotLoaded)
+        GTEST_SKIP() << "the libraries were opened by an earlier test of this process";
+    const std::string arabic = SHAPED_TEXTS[0].text;
+    HeadlessUi headless;
+    (void)ui::take_repaint_request();
+    headless.frame([&] { ui::button(arabic); });
+    ASSERT_NE(ui::shaping_state(), ui::ShapingState::NotLoaded) << "no loading started";
+    ASSERT_NE(ui::shaping_state(), ui::ShapingState::Missing);
+    int waiting_frames = 0;
+    while (ui::shaping_state() == ui::ShapingState::Loading) {
+        EXPECT_EQ(text_quads().shaped, 0) << "glyphs drawn before the libraries are open";
+        EXPECT_TRUE(ui::take_repaint_request()) << "no frame asked for while they open";
+        headless.frame([&] { ui::button(arabic); });
+        ++waiting_frames;
+    }
+    ASSERT_EQ(ui::shaping_state(), ui::ShapingState::Ready);
+    headless.frame([&] { ui::button(arabic); });
+    EXPECT_GT(text_quads().shaped, 0)
+        << "not drawn once the libraries are open (" << waiting_frames << " frames waited)";
+}
 
 TEST(ShapedWidgets, TextThatNeedsShapingIsDrawnShapedInsideTheWidget) {
     ASSERT_TRUE(ui::wait_for_shaping()) << "the shaping libraries could not be opened";
