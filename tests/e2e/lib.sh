@@ -196,6 +196,10 @@ install_recording_programs() {
     RECORDS="$E2E_TMP/records"
     mkdir -p "$INSTALL/aworld" "$RECORDS" "$E2E_TMP/opener"
     cp "$LAUNCHER" "$INSTALL/zelquin-launcher"
+    # The screen readers' module, installed beside the program (Linux).
+    local module
+    module="$(dirname "$LAUNCHER")/zelquin-access-atk.so"
+    [ ! -f "$module" ] || cp "$module" "$INSTALL/"
     local program
     for program in zelquin_sync_doreva.exe aworld.exe; do
         printf '#!/bin/sh\nprintf "%%s|%%s\\n" "$(pwd -P)" "$#" >> "%s"\n' \

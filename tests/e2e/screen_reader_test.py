@@ -10,7 +10,7 @@ import sys
 import time
 
 import pyatspi
-from gi.repository import GLib
+from gi.repository import Gio, GLib
 
 LAUNCHER = os.environ["LAUNCHER"]
 X_CLOSE_WINDOW = os.environ["X_CLOSE_WINDOW"]
@@ -240,6 +240,14 @@ def close(launcher, wid):
         status = "hung"
     check(status == 0, "the launcher ended with %s" % status)
 
+
+# This client says it reads, as an assistive tool does (a screen reader sets
+# ScreenReaderEnabled instead): the launcher joins the accessibility bus only
+# once one of them is set.
+Gio.bus_get_sync(Gio.BusType.SESSION, None).call_sync(
+    "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+    GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled", GLib.Variant("b", True))),
+    None, Gio.DBusCallFlags.NONE, 10000, None)
 
 # ---- NO_AT_BRIDGE=1: the launcher runs as before and never joins the bus.
 env = dict(os.environ, NO_AT_BRIDGE="1")

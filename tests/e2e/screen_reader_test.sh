@@ -14,6 +14,9 @@ start_xvfb
 xprop -root -remove AT_SPI_BUS 2>/dev/null || true
 export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The test client sets AT-SPI's status, which AT-SPI keeps in GSettings: in
+# memory, never the user's settings.
+export GSETTINGS_BACKEND=memory
 
 PATH="$E2E_TMP/opener:$PATH" LAUNCHER="$LAUNCHER" SYNC_LOG="$sync_log" \
     LAUNCHER_ERR="$E2E_TMP/launcher.err" TRANSCRIPT="${TRANSCRIPT:-$SOURCE_DIR/docs/screen-reader-transcript.md}" \

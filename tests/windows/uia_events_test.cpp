@@ -127,6 +127,12 @@ TEST_F(UiaEvents, EachStateChangeIsToldOnItsControl) {
              node_in(t, kPassword).focused = true;
          },
          {{kFocusChanged, kPassword, "", ""}}},
+        {"Tab into a tile: the focus on its button",
+         [](AccessTree& t) {
+             node_in(t, kUsername).focused = false;
+             node_in(t, kTileButton).focused = true;
+         },
+         {{kFocusChanged, kTileButton, "", ""}}},
         {"the fields filled: the submit button enabled",
          [](AccessTree& t) { node_in(t, kSubmit).enabled = true; },
          {{kEnabled, kSubmit, "false", "true"}}},
@@ -220,6 +226,67 @@ TEST_F(UiaEvents, APageChangeTellsThePageAndWhereTheFocusIs) {
     };
     EXPECT_EQ(raised, expected);
     for (const auto& event : raised) EXPECT_NE(event.what, kStructureChanged);
+}
+
+TEST_F(UiaEvents, FocusIntoATileIsToldOnAButtonWhoseParentIsTheNamedGroup) {
+    // A reader speaks the focused element's new ancestors before it: the
+    // tile's title as the group's name, its subtitle as the group's help.
+    AdapterUnderTest under_test(recording(true));
+    under_test.publish(form_tree());
+    recorded.clear();
+    AccessTree into_tile = form_tree();
+    node_in(into_tile, kUsername).focused = false;
+    node_in(into_tile, kTileButton).focused = true;
+    under_test.publish(into_tile);
+    ASSERT_EQ(recorded, (std::vector<Raised>{{kFocusChanged, kTileButton, "", ""}}));
+
+    Com<accessibility::uia::NodeProvider> button(under_test.provider(kTileButton));
+    Com<IRawElementProviderFragment> group;
+    ASSERT_EQ(button->Navigate(NavigateDirection_Parent, group.out()), S_OK);
+    ASSERT_TRUE(group);
+    IRawElementProviderSimple* tile = simple(group.get());
+    EXPECT_EQ(runtime_node_id(tile), static_cast<std::uint32_t>(kTile));
+    EXPECT_EQ(int_property(tile, UIA_ControlTypePropertyId), 50026);  // Group
+    EXPECT_EQ(string_property(tile, UIA_NamePropertyId), "Zelquin Sync");
+    EXPECT_EQ(string_property(tile, UIA_HelpTextPropertyId), "Keep your files in step");
+    EXPECT_TRUE(bool_property(tile, UIA_IsContentElementPropertyId));
+}
+
+TEST_F(UiaEvents, TheWindowGettingTheFocusTellsWhereTheFocusIs) {
+    struct Case {
+        const char* page;
+        std::uint32_t focused;  // 0: no control has the focus
+    };
+    const Case cases[] = {
+        {"a form with the user name focused", kUsername},
+        {"a page without a focused control: the window", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        AdapterUnderTest under_test(recording(true));
+        const HWND window = under_test.window.handle();
+        // Before the first tree no reader has asked: nothing is told.
+        recorded.clear();
+        ShowWindow(window, SW_SHOW);
+        SetFocus(nullptr);
+        SetFocus(window);
+        EXPECT_EQ(recorded, std::vector<Raised>{});
+
+        AccessTree tree = form_tree();
+        for (auto& node : tree.nodes) node.focused = node.id == c.focused && c.focused != 0;
+        under_test.publish(tree);
+        SetFocus(nullptr);
+        recorded.clear();
+        SetFocus(window);
+        ASSERT_EQ(GetFocus(), window);
+        EXPECT_EQ(recorded, (std::vector<Raised>{{kFocusChanged, c.focused, "", ""}}));
+        // Losing the focus tells nothing; getting it back tells it again.
+        recorded.clear();
+        SetFocus(nullptr);
+        EXPECT_EQ(recorded, std::vector<Raised>{});
+        SetFocus(window);
+        EXPECT_EQ(recorded, (std::vector<Raised>{{kFocusChanged, c.focused, "", ""}}));
+    }
 }
 
 TEST_F(UiaEvents, NothingIsRaisedWhenNoClientListens) {

@@ -106,4 +106,11 @@ std::vector<TreeEvent> tree_events(const AccessTree& before, const AccessTree& a
     return events;
 }
 
+std::vector<TreeEvent> window_focus_events(const AccessTree& tree) {
+    TreeEvent event;
+    event.kind = TreeEvent::Kind::FocusChanged;
+    event.node_id = focused_id(tree);
+    return {event};
+}
+
 }  // namespace accessibility::uia

@@ -36,4 +36,8 @@ struct TreeEvent {
 
 std::vector<TreeEvent> tree_events(const AccessTree& before, const AccessTree& after);
 
+// The window has got the keyboard focus: the focus is told on the focused
+// control, or on the window when no control has it.
+std::vector<TreeEvent> window_focus_events(const AccessTree& tree);
+
 }  // namespace accessibility::uia

@@ -12,7 +12,7 @@ UiaAdapter::UiaAdapter(const AdapterStart& start, std::optional<RaiseFunctions> 
     NodeProvider* root = NodeProvider::create(context_, 0);
     hook_ = std::make_unique<WindowHook>(
         context_->window(), root->simple(), [this] { reader_arrived(); },
-        [context = context_] { context->close(); });
+        [context = context_] { context->close(); }, [this] { window_focused(); });
     root->Release();  // the hook holds it
 }
 
@@ -25,6 +25,15 @@ void UiaAdapter::reader_arrived() {
     // The first reader: from now on the window builds trees. The frame it
     // asks for publishes the first one; until then the root answers alone.
     if (!active_.exchange(true, std::memory_order_acq_rel) && request_frame_) request_frame_();
+}
+
+void UiaAdapter::window_focused() {
+    // Before the first tree a reader has only the root, which the system
+    // reports with the window itself.
+    if (!published_) return;
+    if (const auto tree = context_->tree())
+        raise_events(raise_ ? *raise_ : system_raise_functions(), context_,
+                     window_focus_events(*tree));
 }
 
 void UiaAdapter::publish(std::shared_ptr<const AccessTree> tree) {

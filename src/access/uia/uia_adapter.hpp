@@ -4,7 +4,8 @@
 // for its UI Automation root; from then on, active() is true, every tree the
 // window thread publishes is swapped in under a lock (readers' questions are
 // answered on UI Automation's threads from that tree and never wake the
-// window thread) and the difference from the last one is raised as events.
+// window thread) and the difference from the last one is raised as events,
+// as is the focus when the window gets the keyboard focus.
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -35,6 +36,7 @@ class UiaAdapter final : public AccessAdapter {
 
   private:
     void reader_arrived();
+    void window_focused();
 
     const std::shared_ptr<ProviderContext> context_;
     const std::optional<RaiseFunctions> raise_;

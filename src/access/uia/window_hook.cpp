@@ -13,11 +13,13 @@ constexpr UINT_PTR kSubclassId = 0x5a55;  // this hook's among the window's subc
 }
 
 WindowHook::WindowHook(HWND window, IRawElementProviderSimple* root,
-                       std::function<void()> on_root_request, std::function<void()> on_detach)
+                       std::function<void()> on_root_request, std::function<void()> on_detach,
+                       std::function<void()> on_focus)
     : window_(window),
       root_(root),
       on_root_request_(std::move(on_root_request)),
-      on_detach_(std::move(on_detach)) {
+      on_detach_(std::move(on_detach)),
+      on_focus_(std::move(on_focus)) {
     root_->AddRef();
     attached_ = SetWindowSubclass(window_, window_procedure, kSubclassId,
                                   reinterpret_cast<DWORD_PTR>(this)) != FALSE;
@@ -55,6 +57,13 @@ LRESULT CALLBACK WindowHook::window_procedure(HWND window, UINT message, WPARAM 
                 }
             }
             break;
+        case WM_SETFOCUS: {
+            // The window's own handling first: the focus is the window's
+            // when the reader is told.
+            const LRESULT result = DefSubclassProc(window, message, wparam, lparam);
+            if (hook->on_focus_) hook->on_focus_();
+            return result;
+        }
         case WM_DESTROY:
             hook->detach();
             break;
