@@ -43,7 +43,7 @@ def parse_po(path):
         if entry is not None and entry.get("msgid"):
             entries.append(entry)
 
-    for raw in path.read_text(encoding="utf-8").splitlines():
+    for raw in pathlib.Path(path).read_text(encoding="utf-8").splitlines():
         line = raw.strip()
         if line.startswith("#~"):
             continue
