@@ -3,9 +3,10 @@
 // translators' template, and tools/installer_texts.py makes the installer's
 // LangStrings from them and the catalogs. "%s" stands for the path of
 // aworld.exe in the folder the player chose.
-INSTALLER_TEXT(DIRECTORY_TOP,
-               N_("Choose your Zelquin Ruzevu community folder: the folder that holds the \"aworld\" "
-                  "folder with aworld.exe. The launcher is installed there, beside \"aworld\"."))
+INSTALLER_TEXT(
+    DIRECTORY_TOP,
+    N_("Choose your Zelquin Ruzevu community folder: the folder that holds the \"aworld\" "
+       "folder with aworld.exe. The launcher is installed there, beside \"aworld\"."))
 INSTALLER_TEXT(DIRECTORY_DESTINATION, N_("Community folder"))
 // TRANSLATORS: asked when the chosen folder holds no aworld.exe; %s is its path.
 INSTALLER_TEXT(NO_AWORLD_QUESTION,
