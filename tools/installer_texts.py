@@ -20,7 +20,7 @@ NSIS_LANGUAGES = {
     "ru": "Russian", "ja": "Japanese", "zh_CN": "SimpChinese", "ko": "Korean",
     "hi": "Hindi", "ar": "Arabic", "he": "Hebrew",
 }
-ENTRY = re.compile(r"INSTALLER_TEXT\((\w+),\s*N_\(((?:\s*\"(?:[^\"\\]|\\.)*\")+)\s*\)\)")
+ENTRY = re.compile(r"INSTALLER_TEXT\(\s*(\w+),\s*N_\(((?:\s*\"(?:[^\"\\]|\\.)*\")+)\s*\)\)")
 LITERAL = re.compile(r"\"((?:[^\"\\]|\\.)*)\"")
 # The path of aworld.exe in the chosen folder, as NSIS writes it.
 PATH = "$INSTDIR\\aworld\\aworld.exe"
