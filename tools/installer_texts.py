@@ -38,10 +38,10 @@ def nsis_string(text):
 
 def main():
     root, out = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
-    texts = [(name, c_string(body)) for name, body in
-             ENTRY.findall((root / "assets/windows/installer-texts.hpp").read_text(encoding="utf-8"))]
-    if not texts:
-        sys.exit("installer_texts.py: no INSTALLER_TEXT in installer-texts.hpp")
+    source = (root / "assets/windows/installer-texts.hpp").read_text(encoding="utf-8")
+    texts = [(name, c_string(body)) for name, body in ENTRY.findall(source)]
+    if not texts or len(texts) != source.count("INSTALLER_TEXT("):
+        sys.exit("installer_texts.py: an INSTALLER_TEXT in installer-texts.hpp could not be read")
     languages = [("English", {})]
     for code, nsis in NSIS_LANGUAGES.items():
         po = root / "po" / f"{code}.po"
