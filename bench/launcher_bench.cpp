@@ -33,6 +33,8 @@
 #include "bench_clock.hpp"
 #include "entry/launcher_window.hpp"
 #include "entry/logging.hpp"
+#include "i18n/translate.hpp"
+#include "platform/launcher_folder.hpp"
 #include "ui/repaint.hpp"
 #include "ui/widget_record.hpp"
 
@@ -175,6 +177,10 @@ class BenchObserver {
 
 int main(int, char**) {
     init_logging();
+    // As the launcher starts: the language chosen, the catalogs beside it
+    // (the build links the build's catalogs there).
+    if (const auto folder = platform::launcher_folder())
+        i18n::start_translations(*folder / "locale");
     BenchObserver observer;
     if (!observer.valid_page()) {
         std::fprintf(stderr, "Error: unknown ZELQUIN_BENCH_PAGE\n");
