@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "ui/colours.hpp"
 #include "ui/frame_context.hpp"
 #include "ui/frame_fonts.hpp"
+#include "ui/layout_direction.hpp"
 #include "ui/repaint.hpp"
 #include "ui/shaped_drawing.hpp"
 #include "ui/text/script_scan.hpp"
@@ -34,13 +36,15 @@ bool holds_selection(ImGuiID id) {
 // Draws the text line by line at `origin`; the part of each line inside
 // `selected` over the selection's fill and in its text colour.
 void draw_lines(std::string_view text, const TextLayout& layout, ImVec2 origin, ImU32 colour,
-                ByteRange selected) {
+                ByteRange selected, const std::vector<float>& line_offsets) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImFont* font = ImGui::GetFont();
     const float size = ImGui::GetFontSize();
     const ImVec4 clip = dl->_ClipRectStack.back();
-    for (const LaidOutLine& line : layout.lines) {
-        const ImVec2 at{origin.x, origin.y + line.top};
+    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+        const LaidOutLine& line = layout.lines[i];
+        const ImVec2 at{origin.x + (i < line_offsets.size() ? line_offsets[i] : 0.f),
+                        origin.y + line.top};
         const char* begin = text.data() + line.begin();
         const char* end = text.data() + line.end();
         const std::size_t from = std::max(selected.begin, line.begin());
@@ -128,6 +132,31 @@ ByteRange follow_pointer(ImGuiID id, std::string_view text, const TextLayout& la
     return range;
 }
 
+// Whether a label stands at the right of its line.
+bool aligned_right(std::string_view text, const LabelStyle& style) {
+    const TextDirection own = paragraph_direction(text);
+    if (style.own_direction)
+        return own == TextDirection::RightToLeft ||
+               (own == TextDirection::Neutral && right_to_left());
+    return right_to_left() || own == TextDirection::RightToLeft;
+}
+
+// The layout with every line moved to the right edge of a box `width` wide;
+// `offsets` gets each line's move.
+TextLayout lines_at_right(const TextLayout& layout, float width, std::vector<float>& offsets) {
+    TextLayout moved = layout;
+    for (LaidOutLine& line : moved.lines) {
+        const float dx = std::floor(width - line.width());
+        offsets.push_back(dx);
+        for (VisualCluster& c : line.clusters) {
+            c.x0 += dx;
+            c.x1 += dx;
+        }
+        for (PlacedGlyph& g : line.glyphs) g.x += dx;
+    }
+    return moved;
+}
+
 }  // namespace
 
 float FontMeasure::advance(char32_t code_point) const {
@@ -165,21 +194,36 @@ void label(std::string_view text, const LabelStyle& style) {
     // was; the rest is shaped once and drawn from its own glyphs.
     const bool shaped = needs_shaping(text);
     if (!shaped) note_text(text, style.size);
-    const float wrap_width = std::max(ImGui::GetContentRegionAvail().x, 1.f);
+    const float wrap_width = style.centred ? std::max(ImGui::GetContentRegionAvail().x, 1.f)
+                                           : available_width_at_start();
     FontScope font_scope(style.size);
     TextLayout unshaped;
     if (!shaped)
         unshaped = lay_out_text(text, wrap_width, ImGui::GetFontSize(),
                                 FontMeasure(ImGui::GetFont(), ImGui::GetFontSize()));
     const float font_scale = ImGui::GetIO().FontGlobalScale;
-    const TextLayout& layout =
+    const TextLayout& natural =
         shaped ? frame_context().shaped_text().layout(
                      text, {ImGui::GetFontSize(), font_scale > 0.f ? 1.f / font_scale : 1.f},
                      wrap_width)
                : unshaped;
     // Whole points, as the toolkit sizes text items.
-    const ImVec2 size{std::floor(layout.width() + 0.99999f), layout.height()};
-    if (style.centred) centre_next_item(size.x);
+    const ImVec2 size{std::floor(natural.width() + 0.99999f), natural.height()};
+    const bool right = !style.centred && aligned_right(text, style);
+    std::vector<float> line_offsets;
+    TextLayout moved;
+    if (right && natural.lines.size() > 1) moved = lines_at_right(natural, size.x, line_offsets);
+    const TextLayout& layout = line_offsets.empty() ? natural : moved;
+    if (style.centred) {
+        centre_next_item(size.x);
+    } else if (right_to_left()) {
+        // A left-to-right text of its own direction stays at the left edge,
+        // unless a row places it.
+        if (right || frame_context().direction.pending) place_at_start(size.x);
+    } else if (right) {
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() +
+                             std::max(0.f, ImGui::GetContentRegionAvail().x - size.x));
+    }
     // On a row aligned to framed widgets the text sits lower, as the toolkit's own text does.
     const ImVec2 cursor{
         ImGui::GetCursorScreenPos().x,
@@ -200,7 +244,7 @@ void label(std::string_view text, const LabelStyle& style) {
     if (visible && shaped)
         draw_shaped_lines(layout, origin, {colour, SELECTION_TEXT, SELECTION_FILL}, selected);
     else if (visible)
-        draw_lines(text, layout, origin, colour, selected);
+        draw_lines(text, layout, origin, colour, selected, line_offsets);
 
     WidgetInfo info;
     info.role = Role::Label;

@@ -12,6 +12,7 @@
 #include "ui/focus.hpp"
 #include "ui/frame_context.hpp"
 #include "ui/frame_fonts.hpp"
+#include "ui/layout_direction.hpp"
 #include "ui/repaint.hpp"
 #include "ui/widget_record.hpp"
 
@@ -40,10 +41,6 @@ WidgetInfo last_item(Role role, std::string label) {
     return info;
 }
 
-float available_width() {
-    return std::max(ImGui::GetContentRegionAvail().x, 1.f);
-}
-
 // The selection look of a toggle that is on (selected text has the same).
 constexpr ImU32 SELECTION_FILL = rgb(144, 209, 255);
 constexpr ImU32 SELECTION_STROKE = rgb(0, 83, 125);
@@ -65,7 +62,10 @@ ImVec2 button_size(std::string_view text, const ButtonStyle& style) {
 
 bool button(std::string_view text, const ButtonStyle& style, bool enabled) {
     const ImVec2 size = button_size(text, style);
-    if (style.centred) centre_next_item(size.x);
+    if (style.centred)
+        centre_next_item(size.x);
+    else
+        place_at_start(size.x);
     const std::string id_text(text);
     const ImGuiID id = ImGui::GetID(id_text.c_str());
 
@@ -159,7 +159,9 @@ void text_field(std::string_view id, std::string& text, const TextFieldStyle& st
     if (focused && ImGui::GetActiveID() != widget_id) ImGui::SetKeyboardFocusHere();
 
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {4.f, 2.f});
-    ImGui::SetNextItemWidth(std::min(style.width, available_width()));
+    const float width = std::min(style.width, available_width_at_start());
+    place_at_start(width);
+    ImGui::SetNextItemWidth(width);
     ImGuiInputTextFlags flags = style.masked ? ImGuiInputTextFlags_Password : 0;
     ImGui::InputTextWithHint(label.c_str(), style.hint.c_str(), &text, flags);
     ImGui::PopStyleVar();
@@ -195,6 +197,9 @@ void text_field(std::string_view id, std::string& text, const TextFieldStyle& st
                                             ImGui::GetStyle().FrameRounding, 0, 1.f);
 
     WidgetInfo info = last_item(Role::TextField, style.hint);
+    // What is typed here (names, passwords: ASCII) reads left to right in
+    // every window; a right-to-left window says so.
+    info.access.left_to_right_content = right_to_left();
     info.hovered = hovered;
     info.focused = keyboard_focus;
     info.masked = style.masked;
@@ -210,6 +215,7 @@ bool text_toggle(std::string_view text, bool& on) {
     const ImVec2 t = label_size(text, BODY_TEXT_SIZE, FLT_MAX);
     const ImGuiID id = ImGui::GetID("##toggle");
     const bool focused = register_focusable(id);
+    place_at_start(t.x + 2 * padding.x);
     ImGui::PushID("##toggle");
     bool activated = ImGui::InvisibleButton("toggle", {t.x + 2 * padding.x, t.y + 2 * padding.y});
     const bool hovered = ImGui::IsItemHovered();
@@ -260,6 +266,7 @@ bool text_toggle(std::string_view text, bool& on) {
 }
 
 void spinner(float size) {
+    place_at_start(size);
     const ImVec2 pos = ImGui::GetCursorScreenPos();
     ImGui::Dummy({size, size});
     const float radius = size * 0.5f - 1.5f;

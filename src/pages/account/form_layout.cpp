@@ -8,6 +8,7 @@
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"
 #include "ui/frame.hpp"
+#include "ui/layout_direction.hpp"
 #include "ui/widgets.hpp"
 
 using pages::frame::account_page_frame_style;
@@ -35,7 +36,7 @@ void form_fields(std::span<const FormField> fields, bool& show_password) {
         if (field.show_toggle) ImGui::AlignTextToFramePadding();
         field_label(field.label);
         if (field.show_toggle) {
-            ImGui::SameLine();
+            ui::same_line(ImGui::GetStyle().ItemSpacing.x);
             ui::text_toggle(show_password ? "Hide" : "Show", show_password);
         }
         ui::TextFieldStyle style;
@@ -51,7 +52,7 @@ void form_fields(std::span<const FormField> fields, bool& show_password) {
 
 bool form_buttons(Navigation& navigation, const FormSubmit& submit) {
     back_button(navigation);
-    ImGui::SameLine(0.f, ImGui::GetStyle().ItemSpacing.x + 12.f);
+    ui::same_line(ImGui::GetStyle().ItemSpacing.x + 12.f);
     ui::ButtonStyle style;
     style.text_colour = ui::WHITE;
     style.fill = submit.fill;
@@ -65,10 +66,10 @@ void status_area(const AccountRequest& request) {
         ui::vertical_space(10.f);
         const float top = ImGui::GetCursorPosY();
         ui::spinner(kSpinnerSize);
-        ImGui::SameLine();
+        ui::same_line(ImGui::GetStyle().ItemSpacing.x);
         // The text is centred vertically against the spinner.
         const float text_height =
-            ui::label_size(kConnectingText, ui::BODY_TEXT_SIZE, ImGui::GetContentRegionAvail().x).y;
+            ui::label_size(kConnectingText, ui::BODY_TEXT_SIZE, ui::available_width_at_start()).y;
         ImGui::SetCursorPosY(top + std::max(0.f, std::floor((kSpinnerSize - text_height) / 2.f)));
         ui::LabelStyle style;
         style.colour = ui::rgb(80, 80, 80);
@@ -78,6 +79,8 @@ void status_area(const AccountRequest& request) {
         ui::vertical_space(10.f);
         ui::LabelStyle style;
         style.colour = status->success ? ui::SUCCESS_GREEN : ui::FAILURE_PINK;
+        // The server's reply is shown as sent: aligned by its own direction.
+        style.own_direction = true;
         ui::label(status->message, style);
         // A polite live region that keeps its id as its text changes, and
         // that tells a success from a failure besides the colour.

@@ -2,6 +2,7 @@
 
 #include "ui/access_note.hpp"
 #include "ui/colours.hpp"
+#include "ui/layout_direction.hpp"
 #include "ui/widgets.hpp"
 
 namespace pages::home {
@@ -52,7 +53,10 @@ ui::FrameStyle account_page_frame_style() {
 void back_button(Navigation& navigation) {
     ui::ButtonStyle style;
     style.min_size = {120.f, 36.f};
-    const bool activated = ui::button("\xE2\x97\x80 Back", style);
+    // The arrow points the way back: to the start edge, the right in a
+    // right-to-left window.
+    const bool activated =
+        ui::button(ui::right_to_left() ? "\xE2\x96\xB6 Back" : "\xE2\x97\x80 Back", style);
     ui::last_widget_note().name = "Back";  // the arrow is a picture, not a word
     if (activated) navigation.go_to<home::LauncherPage>();
 }
