@@ -46,6 +46,10 @@ zelquin_windows_library(PkgConfig::FRIBIDI
 zelquin_windows_library(PkgConfig::FREETYPE
     INCLUDES "${deps}/include/freetype2" "${deps}/include"
     LIBS "${deps}/lib/libfreetype.a" "${deps}/lib/libpng16.a" "${deps}/lib/libz.a")
+# GNU gettext's libintl (no iconv: the catalogs' UTF-8 is handed back as is).
+zelquin_windows_library(Zelquin::intl
+    INCLUDES "${deps}/include"
+    LIBS "${deps}/lib/libintl.a")
 zelquin_windows_library(PkgConfig::SPDLOG
     INCLUDES "${deps}/include"
     DEFINES SPDLOG_FMT_EXTERNAL FMT_HEADER_ONLY)

@@ -14,6 +14,9 @@ struct AdapterStart {
     // The window's native handle: its HWND on Windows; unused on Linux.
     void* native_window = nullptr;
     std::string window_title;
+    // The language of the window's texts, as gettext names it ("de",
+    // "pt_BR"; "en" for English), so that a reader picks the right voice.
+    std::string locale = "en";
     // Hands a reader's action to the window thread and wakes it. Any thread;
     // never blocks.
     std::function<void(AccessAction)> post_action;

@@ -16,7 +16,7 @@ namespace account_client {
 namespace {
 
 AccountRequestOutcome connection_failed() {
-    return {false, CONNECTION_FAILED_MESSAGE};
+    return {false, i18n::tr(CONNECTION_FAILED_MESSAGE)};
 }
 
 // One exchange over a new connection, ended by `deadline` whatever step it

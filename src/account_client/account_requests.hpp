@@ -6,11 +6,13 @@
 
 #include "account_client/endpoint.hpp"
 #include "account_client/outcome_channel.hpp"
+#include "i18n/translate.hpp"
 
 namespace account_client {
 
-// The one text of every failure to reach the server or to read its answer.
-inline constexpr const char* CONNECTION_FAILED_MESSAGE = "Connection failed";
+// The one text of every failure to reach the server or to read its answer;
+// the outcome carries it in the player's language.
+inline constexpr const char* CONNECTION_FAILED_MESSAGE = N_("Connection failed");
 
 // One exchange, ended by the endpoint's time limit counted from the call;
 // never fails: every failure becomes the connection-failure outcome.

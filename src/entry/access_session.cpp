@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "access/builder/tree_builder.hpp"
+#include "i18n/translate.hpp"
 #include "ui/access_note.hpp"
 #include "ui/frame_context.hpp"
 
@@ -24,6 +25,7 @@ void AccessSession::after_present() {
     started_ = true;
     accessibility::AdapterStart start;
     start.window_title = title_;
+    start.locale = i18n::current_language().code;
 #ifdef _WIN32
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

@@ -23,6 +23,7 @@
 #include "entry/input_queue.hpp"
 #include "entry/sdl_input.hpp"
 #include "entry/window_icon.hpp"
+#include "i18n/translate.hpp"
 #include "platform/background_task.hpp"
 #include "platform/cache_folder.hpp"
 #include "platform/desktop_scale.hpp"
@@ -34,6 +35,7 @@
 #include "ui/frame_context.hpp"
 #include "ui/gl/gl_renderer.hpp"
 #include "ui/gl/gl_texture_backend.hpp"
+#include "ui/layout_direction.hpp"
 #include "ui/repaint.hpp"
 #include "ui/theme.hpp"
 
@@ -61,8 +63,9 @@ bool is_invisible_video_driver(std::string_view name) {
     return name == "offscreen" || name == "dummy" || name == "evdev";
 }
 
+// `what` in English, marked for the catalogs: the player reads it translated.
 std::string sdl_error(const char* what) {
-    return std::string(what) + ": " + SDL_GetError();
+    return std::string(i18n::tr(what)) + ": " + SDL_GetError();
 }
 
 void set_icon(SDL_Window* window) {
@@ -96,6 +99,10 @@ struct ImGuiSession {
     explicit ImGuiSession(ImFontAtlas* fonts) {
         ImGui::CreateContext(fonts);
         ui::set_current_frame_context(&frame);
+        // Mirrored for a right-to-left language, from the first frame.
+        ui::set_layout_direction(frame, i18n::current_language().right_to_left
+                                            ? ui::LayoutDirection::RightToLeft
+                                            : ui::LayoutDirection::LeftToRight);
     }
     ~ImGuiSession() {
         if (sdl_backend) ImGui_ImplSDL2_Shutdown();
@@ -174,13 +181,14 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
     // SDL scales per monitor, so the drawable has the display's real pixels.
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return sdl_error("cannot start the video subsystem");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return sdl_error(N_("cannot start the video subsystem"));
     SdlSession sdl;
     // Without a display SDL falls back to drivers that draw nowhere; a
     // launcher nobody can see must fail instead of running unseen.
     if (const char* driver = SDL_GetCurrentVideoDriver();
         driver && is_invisible_video_driver(driver) && !SDL_getenv("SDL_VIDEODRIVER"))
-        return std::string("no display available (only the \"") + driver + "\" video driver)";
+        return i18n::filled(i18n::tr("no display available (only the \"%s\" video driver)"),
+                            driver);
     auto pictures = LauncherApp::start_picture_preload();
     auto fonts_ready = start_background_task(
         [expected = pixel_scale_of(window_w)] { return ui::prepare_fonts(expected); });
@@ -192,14 +200,14 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
     std::unique_ptr<SDL_Window, WindowDeleter> window(
         SDL_CreateWindow(kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, window_w,
                          window_h, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI));
-    if (!window) return sdl_error("cannot create the window");
+    if (!window) return sdl_error(N_("cannot create the window"));
     SDL_SetWindowMinimumSize(window.get(), window_w, window_h);
     SDL_SetWindowMaximumSize(window.get(), window_w, window_h);
     set_icon(window.get());
 
     GlContext gl;
     gl.context = SDL_GL_CreateContext(window.get());
-    if (!gl.context) return sdl_error("cannot create the OpenGL context");
+    if (!gl.context) return sdl_error(N_("cannot create the OpenGL context"));
     SDL_GL_MakeCurrent(window.get(), gl.context);
     SDL_GL_SetSwapInterval(1);
 
@@ -212,13 +220,13 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
     ui::install_theme();
     imgui.frame.fonts.install(fonts);
     if (!ImGui_ImplSDL2_InitForOpenGL(window.get(), gl.context))
-        return std::string("cannot set up the toolkit for the window");
+        return std::string(i18n::tr("cannot set up the toolkit for the window"));
     imgui.sdl_backend = true;
     // The shader program (stored from an earlier start when the driver
     // takes it back) and the font texture, now rather than in the first frame.
     const auto program_cache = program_cache_file();
     const auto renderer = ui::GlRenderer::create(program_cache);
-    if (!renderer) return std::string("cannot set up OpenGL rendering");
+    if (!renderer) return std::string(i18n::tr("cannot set up OpenGL rendering"));
     log_program_origin(renderer->program_origin(), program_cache);
     // The driver's copies of the font texture and of the first frame's tile
     // pictures (the pictures are uploaded at their first use) are filled on
@@ -304,8 +312,7 @@ std::optional<std::string> run_launcher_window(const LauncherWindowHooks* hooks)
             SDL_GL_SwapWindow(window.get());
             access.after_present();
 #ifdef _WIN32
-            if (!font_list.valid())
-                font_list = start_background_task(ui::read_system_font_list);
+            if (!font_list.valid()) font_list = start_background_task(ui::read_system_font_list);
 #endif
             pacer.on_frame_drawn(ui::take_repaint_request());
             if (hooks && hooks->after_frame && hooks->after_frame(app, ui_seconds)) running = false;

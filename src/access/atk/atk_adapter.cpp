@@ -95,6 +95,7 @@ void run(AdapterState& state) {
     util->get_toolkit_name = toolkit_name;
     util->get_toolkit_version = toolkit_version;
     AtkModel& model = state.model;
+    model.locale = state.start.locale;
     model.post_action = [&state](AccessAction action) {
         if (!state.stopping.load() && state.start.post_action)
             state.start.post_action(std::move(action));

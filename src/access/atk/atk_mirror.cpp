@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "i18n/translate.hpp"
+
 namespace accessibility::atk {
 namespace {
 
@@ -12,9 +14,11 @@ std::string description_of(const AccessNode& node) {
     // The status line's colour is told in words too.
     switch (node.outcome) {
         case Outcome::Success:
-            return "Success";
+            // TRANSLATORS: read by screen readers after a status line shown in
+            // green (the request succeeded) or pink (it failed).
+            return i18n::tr("Success");
         case Outcome::Failure:
-            return "Failure";
+            return i18n::tr("Failure");
         default:
             return {};
     }

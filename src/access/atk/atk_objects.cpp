@@ -144,6 +144,12 @@ AtkAttributeSet* get_attributes(AtkObject* object) {
     return set;
 }
 
+// POSIX style, as AT-SPI's GetLocale gives it ("pt_BR").
+const gchar* get_object_locale(AtkObject* object) {
+    NodeObject* self = self_of(object);
+    return self->model ? self->model->locale.c_str() : "";
+}
+
 void node_class_init(gpointer klass, gpointer) {
     AtkObjectClass* atk = ATK_OBJECT_CLASS(klass);
     atk->get_n_children = get_n_children;
@@ -151,6 +157,7 @@ void node_class_init(gpointer klass, gpointer) {
     atk->get_index_in_parent = get_index_in_parent;
     atk->ref_state_set = ref_state_set;
     atk->get_attributes = get_attributes;
+    atk->get_object_locale = get_object_locale;
 }
 
 // ---- AtkComponent

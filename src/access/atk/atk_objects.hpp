@@ -22,6 +22,7 @@ struct AtkModel {
     std::unordered_map<std::uint32_t, AtkObject*> objects;    // node id → its object (owned)
     AtkObject* application = nullptr;                         // the root of the program (owned)
     std::function<void(AccessAction)> post_action;
+    std::string locale = "en";  // every object's answer to "which language?"
 
     const AccessNode* find(std::uint32_t id) const;
 };

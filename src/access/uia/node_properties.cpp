@@ -1,6 +1,7 @@
 #include "access/uia/node_properties.hpp"
 
 #include "access/uia/variant_values.hpp"
+#include "i18n/translate.hpp"
 
 namespace accessibility::uia {
 
@@ -49,9 +50,9 @@ std::string help_text(const AccessNode& node) {
     if (!node.description.empty()) return node.description;
     switch (node.outcome) {
         case Outcome::Success:
-            return "Success (the green status line)";
+            return i18n::tr("Success (the green status line)");
         case Outcome::Failure:
-            return "Failure (the pink status line)";
+            return i18n::tr("Failure (the pink status line)");
         case Outcome::None:
             break;
     }

@@ -97,6 +97,11 @@ HRESULT NodeProvider::GetPropertyValue(PROPERTYID property, VARIANT* out) {
         *out = variant_string(context_->window_title());
         return S_OK;
     }
+    if (property == UIA_CulturePropertyId && context_->culture() != 0) {
+        out->vt = VT_I4;
+        out->lVal = static_cast<LONG>(context_->culture());
+        return S_OK;
+    }
     node_property(*node, tree->page_name, property, out);
     return S_OK;
 }

@@ -23,6 +23,10 @@ class ProviderContext {
 
     HWND window() const { return window_; }
     const std::string& window_title() const { return window_title_; }
+    // The Windows locale id of the window's language (UI Automation's
+    // Culture); 0 when unknown. Set before the first provider is handed out.
+    LCID culture() const { return culture_; }
+    void set_culture(LCID culture) { culture_ = culture; }
 
     // The last published tree; an empty one (the root alone) before the
     // first; nullptr once closed.
@@ -47,6 +51,7 @@ class ProviderContext {
     mutable std::mutex mutex_;
     std::shared_ptr<const AccessTree> tree_;
     bool closed_ = false;
+    LCID culture_ = 0;
 };
 
 // The tree's relations that a provider asks for, by node id.

@@ -1,6 +1,7 @@
 #include "access/uia/tree_events.hpp"
 
 #include "access/uia/node_properties.hpp"
+#include "i18n/translate.hpp"
 
 namespace accessibility::uia {
 
@@ -36,8 +37,8 @@ void status_changed(const AccessNode& node, std::vector<TreeEvent>& events) {
     note.kind = TreeEvent::Kind::Notification;
     note.node_id = node.id;
     note.text = node.name;
-    if (node.outcome == Outcome::Success) note.text += ". Success";
-    if (node.outcome == Outcome::Failure) note.text += ". Failure";
+    if (node.outcome == Outcome::Success) note.text += std::string(". ") + i18n::tr("Success");
+    if (node.outcome == Outcome::Failure) note.text += std::string(". ") + i18n::tr("Failure");
     note.notification_kind =
         node.outcome == Outcome::None ? kNotificationKindOther : kNotificationKindActionCompleted;
     note.activity = "status";

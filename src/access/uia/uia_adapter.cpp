@@ -1,5 +1,6 @@
 #include "access/uia/uia_adapter.hpp"
 
+#include <string>
 #include <utility>
 
 namespace accessibility::uia {
@@ -9,6 +10,11 @@ UiaAdapter::UiaAdapter(const AdapterStart& start, std::optional<RaiseFunctions> 
                                                  start.window_title, start.post_action)),
       raise_(raise),
       request_frame_(start.request_frame) {
+    // "pt_BR" -> L"pt-BR", the name Windows knows the locale by.
+    std::wstring tag(start.locale.begin(), start.locale.end());
+    for (auto& c : tag)
+        if (c == L'_') c = L'-';
+    context_->set_culture(LocaleNameToLCID(tag.c_str(), 0));
     NodeProvider* root = NodeProvider::create(context_, 0);
     hook_ = std::make_unique<WindowHook>(
         context_->window(), root->simple(), [this] { reader_arrived(); },

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "i18n/translate.hpp"
 #include "pages/account/change_password_form.hpp"
 #include "pages/account/create_account_form.hpp"
 #include "pages/frame/page_chrome.hpp"
@@ -24,7 +25,8 @@ using pages::frame::show_page_title;
 namespace pages::account {
 namespace {
 
-constexpr PageTitle kTitle{"Account Management", "Create an account or change your password"};
+constexpr PageTitle kTitle{N_("Account Management"),
+                           N_("Create an account or change your password")};
 constexpr float kCardGap = 16.f;
 constexpr float kTitleSize = 20.f;
 constexpr float kDescriptionSize = 14.f;
@@ -37,9 +39,12 @@ struct MenuCard {
 };
 
 const std::array<MenuCard, 2> kCards{{
-    {"Create Account", "Join Zelquin Ruzevu with a new account", {200.f, 40.f}, ui::SUCCESS_GREEN},
-    {"Change Password",
-     "Keep your account secure by updating your password",
+    {N_("Create Account"),
+     N_("Join Zelquin Ruzevu with a new account"),
+     {200.f, 40.f},
+     ui::SUCCESS_GREEN},
+    {N_("Change Password"),
+     N_("Keep your account secure by updating your password"),
      {220.f, 40.f},
      ui::FAILURE_PINK},
 }};
@@ -71,9 +76,10 @@ ui::ButtonStyle card_button_style(const MenuCard& card) {
 // lays it out: needed before drawing so that the row can centre the cards.
 float card_content_height(const MenuCard& card, float content_width) {
     const float spacing = ImGui::GetStyle().ItemSpacing.y;
-    const float title = ui::label_size(card.title, kTitleSize, content_width).y;
-    const float description = ui::label_size(card.description, kDescriptionSize, content_width).y;
-    const float button = ui::button_size(card.title, card_button_style(card)).y;
+    const float title = ui::label_size(i18n::tr(card.title), kTitleSize, content_width).y;
+    const float description =
+        ui::label_size(i18n::tr(card.description), kDescriptionSize, content_width).y;
+    const float button = ui::button_size(i18n::tr(card.title), card_button_style(card)).y;
     // Each space sits on top of the item spacing between the items it separates.
     return 4.f + title + (4.f + spacing) + description + (12.f + spacing) + button;
 }
@@ -85,15 +91,15 @@ bool card_contents(const MenuCard& card) {
     title.size = kTitleSize;
     title.colour = ui::STRONG_TEXT;
     title.centred = true;
-    ui::label(card.title, title);
+    ui::label(i18n::tr(card.title), title);
     ui::vertical_space(4.f);
     ui::LabelStyle description;
     description.size = kDescriptionSize;
     description.colour = ui::SECONDARY_TEXT;
     description.centred = true;
-    ui::label(card.description, description);
+    ui::label(i18n::tr(card.description), description);
     ui::vertical_space(12.f);
-    return ui::button(card.title, card_button_style(card));
+    return ui::button(i18n::tr(card.title), card_button_style(card));
 }
 
 }  // namespace
@@ -129,7 +135,7 @@ void show_account_menu(Navigation& navigation) {
         {
             ui::RegionWidth card_area(card_width);
             // A group to a screen reader: named by its title, described by its text.
-            ui::AccessGroup group(kCards[i].title, kCards[i].description);
+            ui::AccessGroup group(i18n::tr(kCards[i].title), i18n::tr(kCards[i].description));
             ui::Frame card(frame_style);
             activated[i] = card_contents(kCards[i]);
         }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "credentials/credential_rules.hpp"
+#include "i18n/translate.hpp"
 #include "ui/repaint.hpp"
 
 namespace pages::account {
@@ -40,7 +41,9 @@ bool passes_credential_rules(AccountRequest& request, std::string_view username,
     auto broken = validate_username(username);
     if (!broken) broken = validate_password(password);
     if (!broken) return true;
-    request.refuse(*broken);
+    // The rule's message is the launcher's own text (shared with the server,
+    // which sends it in English): shown in the player's language.
+    request.refuse(i18n::tr(broken->data()));
     return false;
 }
 

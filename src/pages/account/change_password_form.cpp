@@ -4,6 +4,7 @@
 #include <string>
 
 #include "account_client/account_requests.hpp"
+#include "i18n/translate.hpp"
 #include "pages/account/form_layout.hpp"
 #include "pages/frame/page_chrome.hpp"
 #include "ui/colours.hpp"
@@ -15,7 +16,7 @@ using pages::frame::show_page_title;
 namespace pages::account {
 namespace {
 
-constexpr PageTitle kTitle{"Change Password", "Update your account password"};
+constexpr PageTitle kTitle{N_("Change Password"), N_("Update your account password")};
 
 bool submit_enabled(const ChangePasswordForm& form) {
     return !form.username.empty() && !form.old_password.empty() && !form.new_password.empty() &&
@@ -41,14 +42,15 @@ void show_change_password_header() {
 void show_change_password_form(ChangePasswordForm& form, Navigation& navigation) {
     form.request.poll_outcomes();
     const std::array<FormField, 4> fields{{
-        {"Username", &form.username, "Your username", false, false},
-        {"Old Password", &form.old_password, "Current password", true, true},
-        {"New Password", &form.new_password, "4+ ASCII characters", true, false},
-        {"Confirm New Password", &form.confirm_password, "Re-enter new password", true, false},
+        {N_("Username"), &form.username, N_("Your username"), false, false},
+        {N_("Old Password"), &form.old_password, N_("Current password"), true, true},
+        {N_("New Password"), &form.new_password, N_("4+ ASCII characters"), true, false},
+        {N_("Confirm New Password"), &form.confirm_password, N_("Re-enter new password"), true,
+         false},
     }};
     show_account_form(fields, form.show_password,
-                      {"Change Password", ui::FAILURE_PINK, [&] { return submit_enabled(form); },
-                       [&] { submit(form); }},
+                      {N_("Change Password"), ui::FAILURE_PINK,
+                       [&] { return submit_enabled(form); }, [&] { submit(form); }},
                       form.request, navigation);
 }
 

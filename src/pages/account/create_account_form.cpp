@@ -4,6 +4,7 @@
 #include <string>
 
 #include "account_client/account_requests.hpp"
+#include "i18n/translate.hpp"
 #include "pages/account/form_layout.hpp"
 #include "pages/frame/page_chrome.hpp"
 #include "ui/colours.hpp"
@@ -15,7 +16,7 @@ using pages::frame::show_page_title;
 namespace pages::account {
 namespace {
 
-constexpr PageTitle kTitle{"Create Account", "Join Zelquin Ruzevu to start playing!"};
+constexpr PageTitle kTitle{N_("Create Account"), N_("Join Zelquin Ruzevu to start playing!")};
 
 bool submit_enabled(const CreateAccountForm& form) {
     return !form.username.empty() && !form.password.empty() &&
@@ -39,16 +40,16 @@ void show_create_account_header() {
 void show_create_account_form(CreateAccountForm& form, Navigation& navigation) {
     form.request.poll_outcomes();
     const std::array<FormField, 3> fields{{
-        {"Username", &form.username,
-         "4\xE2\x80\x93"
-         "15 letters, numbers, spaces",
+        {N_("Username"), &form.username,
+         N_("4\xE2\x80\x93"
+            "15 letters, numbers, spaces"),
          false, false},
-        {"Password", &form.password, "4+ ASCII characters", true, true},
-        {"Confirm Password", &form.confirm_password, "Re-enter your password", true, false},
+        {N_("Password"), &form.password, N_("4+ ASCII characters"), true, true},
+        {N_("Confirm Password"), &form.confirm_password, N_("Re-enter your password"), true, false},
     }};
     show_account_form(fields, form.show_password,
-                      {"Create Account", ui::SUCCESS_GREEN, [&] { return submit_enabled(form); },
-                       [&] { submit(form); }},
+                      {N_("Create Account"), ui::SUCCESS_GREEN,
+                       [&] { return submit_enabled(form); }, [&] { submit(form); }},
                       form.request, navigation);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "i18n/translate.hpp"
 #include "pages/frame/page_chrome.hpp"
 #include "ui/access_note.hpp"
 #include "ui/colours.hpp"
@@ -18,7 +19,7 @@ using pages::frame::Navigation;
 namespace pages::account {
 namespace {
 
-constexpr const char* kConnectingText = "Connecting to server...";
+constexpr const char* kConnectingText = N_("Connecting to server...");
 constexpr float kSpinnerSize = 18.f;
 
 void field_label(const char* text) {
@@ -34,17 +35,19 @@ void form_fields(std::span<const FormField> fields, bool& show_password) {
         const FormField& field = fields[i];
         // The label is centred on its row against the toggle's frame height.
         if (field.show_toggle) ImGui::AlignTextToFramePadding();
-        field_label(field.label);
+        field_label(i18n::tr(field.label));
         if (field.show_toggle) {
             ui::same_line(ImGui::GetStyle().ItemSpacing.x);
-            ui::text_toggle(show_password ? "Hide" : "Show", show_password);
+            // TRANSLATORS: the toggle beside the password field that shows the
+            // typed password ("Show") or masks it again ("Hide").
+            ui::text_toggle(show_password ? i18n::tr("Hide") : i18n::tr("Show"), show_password);
         }
         ui::TextFieldStyle style;
-        style.hint = field.hint;
+        style.hint = i18n::tr(field.hint);
         style.masked = field.password && !show_password;
-        ui::text_field(field.label, *field.text, style);
+        ui::text_field(field.label, *field.text, style);  // the English text: an id, never shown
         ui::AccessNote& note = ui::last_widget_note();
-        note.name = field.label;
+        note.name = i18n::tr(field.label);
         note.secret = field.password;  // shown or not, a reader is told its length only
         ui::vertical_space(i + 1 < fields.size() ? 10.f : 20.f);
     }
@@ -58,7 +61,7 @@ bool form_buttons(Navigation& navigation, const FormSubmit& submit) {
     style.fill = submit.fill;
     style.corner_radius = 8.f;
     style.min_size = {180.f, 36.f};
-    return ui::button(submit.text, style, submit.enabled());
+    return ui::button(i18n::tr(submit.text), style, submit.enabled());
 }
 
 void status_area(const AccountRequest& request) {
@@ -68,12 +71,13 @@ void status_area(const AccountRequest& request) {
         ui::spinner(kSpinnerSize);
         ui::same_line(ImGui::GetStyle().ItemSpacing.x);
         // The text is centred vertically against the spinner.
-        const float text_height =
-            ui::label_size(kConnectingText, ui::BODY_TEXT_SIZE, ui::available_width_at_start()).y;
+        const float text_height = ui::label_size(i18n::tr(kConnectingText), ui::BODY_TEXT_SIZE,
+                                                 ui::available_width_at_start())
+                                      .y;
         ImGui::SetCursorPosY(top + std::max(0.f, std::floor((kSpinnerSize - text_height) / 2.f)));
         ui::LabelStyle style;
         style.colour = ui::rgb(80, 80, 80);
-        ui::label(kConnectingText, style);
+        ui::label(i18n::tr(kConnectingText), style);
         ui::last_widget_note().busy = true;
     } else if (const auto& status = request.status()) {
         ui::vertical_space(10.f);

@@ -14,7 +14,8 @@
 namespace pages::account {
 
 struct FormField {
-    const char* label;  // drawn above the field; also the field's id on the page
+    // Texts in English, marked for the catalogs; shown translated.
+    const char* label;  // drawn above the field; the English text is the field's id on the page
     std::string* text;
     const char* hint;
     bool password;     // masked unless the passwords are shown

@@ -1,5 +1,6 @@
 #include "pages/frame/page_chrome.hpp"
 
+#include "i18n/translate.hpp"
 #include "ui/access_note.hpp"
 #include "ui/colours.hpp"
 #include "ui/layout_direction.hpp"
@@ -35,10 +36,10 @@ void header_label(const char* text, float size, ImU32 colour) {
 }
 
 void show_page_title(const PageTitle& title) {
-    header_label(title.title, 48.f, ui::STRONG_TEXT);
+    header_label(i18n::tr(title.title), 48.f, ui::STRONG_TEXT);
     ui::last_widget_note().heading = true;
     ui::vertical_space(6.f);
-    header_label(title.subtitle, 18.f, ui::rgb(90, 90, 90));
+    header_label(i18n::tr(title.subtitle), 18.f, ui::rgb(90, 90, 90));
 }
 
 ui::FrameStyle account_page_frame_style() {
@@ -53,11 +54,14 @@ ui::FrameStyle account_page_frame_style() {
 void back_button(Navigation& navigation) {
     ui::ButtonStyle style;
     style.min_size = {120.f, 36.f};
+    // TRANSLATORS: the button that returns to the start page; an arrow is
+    // drawn before it.
+    const char* back = i18n::tr("Back");
     // The arrow points the way back: to the start edge, the right in a
     // right-to-left window.
-    const bool activated =
-        ui::button(ui::right_to_left() ? "\xE2\x96\xB6 Back" : "\xE2\x97\x80 Back", style);
-    ui::last_widget_note().name = "Back";  // the arrow is a picture, not a word
+    const char* arrow = ui::right_to_left() ? "\xE2\x96\xB6 " : "\xE2\x97\x80 ";
+    const bool activated = ui::button((arrow + std::string(back)).c_str(), style);
+    ui::last_widget_note().name = back;  // the arrow is a picture, not a word
     if (activated) navigation.go_to<home::LauncherPage>();
 }
 

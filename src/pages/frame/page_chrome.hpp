@@ -14,8 +14,8 @@ ui::FrameStyle page_card_style(ImVec2 min_content);
 // One line of a page header: centred, at `size` points, not selectable.
 void header_label(const char* text, float size, ImU32 colour);
 
-// An account page's header: its title at 48 points in the strong text
-// colour, 6 points of space, its subtitle at 18 points in grey.
+// An account page's header (texts in English, shown translated): its title at 48 points in the
+// strong text colour, 6 points of space, its subtitle at 18 points in grey.
 struct PageTitle {
     const char* title;
     const char* subtitle;

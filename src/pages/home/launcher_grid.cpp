@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "i18n/translate.hpp"
 #include "pages/frame/page_chrome.hpp"
 #include "pages/home/launcher_tile.hpp"
 #include "ui/access_note.hpp"
@@ -28,7 +29,9 @@ constexpr float kMinRowHeight = 18.f;
 
 void show_launcher_header() {
     // Both lines are one heading to a screen reader.
-    header_label("Welcome to", 42.f, ui::STRONG_TEXT);
+    // TRANSLATORS: the first line of the start page's header; the second line
+    // is the game's name, "Zelquin Ruzevu", which stays as it is.
+    header_label(i18n::tr("Welcome to"), 42.f, ui::STRONG_TEXT);
     ui::last_widget_note().heading = true;
     header_label("Zelquin Ruzevu", 80.f, ui::rgb(56, 162, 234));
     ui::last_widget_note().heading = true;

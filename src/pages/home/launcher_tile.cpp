@@ -1,5 +1,6 @@
 #include "pages/home/launcher_tile.hpp"
 
+#include "i18n/translate.hpp"
 #include "pages/home/tile_texture.hpp"
 #include "ui/access_note.hpp"
 #include "ui/colours.hpp"
@@ -10,16 +11,17 @@
 namespace pages::home {
 
 const std::array<LauncherTile, 4> LAUNCHER_TILES{{
-    {0, &NORVEL_PNG, "\U0001F4F1", U'\U0001F4F1', "Login with Handheld", "Original experience",
-     "Launch Zelquin Sync", ui::rgb(255, 153, 0), TileAction::LaunchSync},
-    {1, &AWORLD_PNG, "\U0001F464", U'\U0001F464', "Login without Handheld",
-     "For those who don't own a handheld", "Launch ActiveWorlds", ui::rgb(56, 162, 234),
+    {0, &NORVEL_PNG, "\U0001F4F1", U'\U0001F4F1', N_("Login with Handheld"),
+     N_("Original experience"), N_("Launch Zelquin Sync"), ui::rgb(255, 153, 0),
+     TileAction::LaunchSync},
+    {1, &AWORLD_PNG, "\U0001F464", U'\U0001F464', N_("Login without Handheld"),
+     N_("For those who don't own a handheld"), N_("Launch ActiveWorlds"), ui::rgb(56, 162, 234),
      TileAction::LaunchActiveWorlds},
-    {2, &EMBLEM_SVG, "\U0001F9D2", U'\U0001F9D2', "Account Management",
-     "Create account or change password", "Manage Account", ui::rgb(0, 183, 74),
+    {2, &EMBLEM_SVG, "\U0001F9D2", U'\U0001F9D2', N_("Account Management"),
+     N_("Create account or change password"), N_("Manage Account"), ui::rgb(0, 183, 74),
      TileAction::OpenAccountMenu},
-    {3, &QORRA2_SVG, "\u25B6", U'\u25B6', "Emulate Handheld",
-     "Zelquin handhelds in your web browser", "Open Qorra2", ui::rgb(120, 86, 255),
+    {3, &QORRA2_SVG, "\u25B6", U'\u25B6', N_("Emulate Handheld"),
+     N_("Zelquin handhelds in your web browser"), N_("Open Qorra2"), ui::rgb(120, 86, 255),
      TileAction::OpenWebEmulator},
 }};
 
@@ -66,7 +68,7 @@ bool draw_tile(const LauncherTile& tile, const TileImage& image, std::optional<u
                TilePicturePreload* preload) {
     // To a screen reader the tile is a group named by its title and
     // described by its subtitle, holding its button.
-    const ui::AccessGroup group(tile.title, tile.subtitle);
+    const ui::AccessGroup group(i18n::tr(tile.title), i18n::tr(tile.subtitle));
     const ui::Frame frame(tile_frame_style(ImGui::GetContentRegionAvail().x));
 
     ui::vertical_space(8.f);
@@ -78,9 +80,9 @@ bool draw_tile(const LauncherTile& tile, const TileImage& image, std::optional<u
         ui::emoji_label(tile.fallback_emoji, tile.fallback_code_point, kPictureSize, tile.accent);
     }
     ui::vertical_space(10.f);
-    centred_label(tile.title, 20.f, ui::STRONG_TEXT);
+    centred_label(i18n::tr(tile.title), 20.f, ui::STRONG_TEXT);
     ui::vertical_space(4.f);
-    centred_label(tile.subtitle, 14.f, ui::SECONDARY_TEXT);
+    centred_label(i18n::tr(tile.subtitle), 14.f, ui::SECONDARY_TEXT);
     ui::vertical_space(10.f);
 
     ui::ButtonStyle button;
@@ -92,7 +94,7 @@ bool draw_tile(const LauncherTile& tile, const TileImage& image, std::optional<u
     button.corner_radius = 8.f;
     button.min_size = {180.f, 36.f};
     button.centred = true;
-    const bool activated = ui::button(tile.button_text, button);
+    const bool activated = ui::button(i18n::tr(tile.button_text), button);
     ui::vertical_space(8.f);
     return activated;
 }

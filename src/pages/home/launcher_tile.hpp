@@ -18,6 +18,7 @@ struct LauncherTile {
     const TileImage* image;
     const char* fallback_emoji;  // UTF-8, shown while the picture has no texture
     char32_t fallback_code_point;
+    // In English, marked for the catalogs; shown translated.
     const char* title;
     const char* subtitle;
     const char* button_text;
