@@ -3,8 +3,13 @@
 ; "aworld" folder: the launcher starts its programs from there.
 ; Built by scripts/package-windows:
 ;   makensis -DVERSION=x.y.z -DCOMMIT=<git commit> -DSTAGE_DIR=<files> -DLICENCE_LIST=<nsh>
+;            -DCATALOG_LIST=<nsh> -DLANGUAGE_LIST=<nsh>
 ;            -DICON=<ico> -DOUT_FILE=<exe> [-DSIGN_SCRIPT=<sign-windows-file>] installer.nsi
-; LICENCE_LIST installs the licence texts, one File line each in a fixed order.
+; LICENCE_LIST installs the licence texts, one File line each in a fixed order;
+; CATALOG_LIST installs the launcher's catalogs (locale\...) the same way, and
+; CATALOG_REMOVAL removes them again. LANGUAGE_LIST (tools/installer_texts.py)
+; gives the installer its languages: it speaks the system's language where it
+; has it, English elsewhere.
 ; With SIGN_SCRIPT the uninstaller and the installer are signed as they are made.
 ; A 64-bit installer for the 64-bit program (and Wine without 32-bit support runs it).
 Target amd64-unicode
@@ -47,8 +52,8 @@ VIAddVersionKey /LANG=1033 "Commit" "${COMMIT}"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
-!define MUI_DIRECTORYPAGE_TEXT_TOP "Choose your Zelquin Ruzevu community folder: the folder that holds the $\"aworld$\" folder with aworld.exe. The launcher is installed there, beside $\"aworld$\"."
-!define MUI_DIRECTORYPAGE_TEXT_DESTINATION "Community folder"
+!define MUI_DIRECTORYPAGE_TEXT_TOP "$(DIRECTORY_TOP)"
+!define MUI_DIRECTORYPAGE_TEXT_DESTINATION "$(DIRECTORY_DESTINATION)"
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE CheckCommunityFolder
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -56,12 +61,12 @@ VIAddVersionKey /LANG=1033 "Commit" "${COMMIT}"
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
-!insertmacro MUI_LANGUAGE "English"
+!include "${LANGUAGE_LIST}"
 
 Function CheckCommunityFolder
     ${IfNot} ${FileExists} "$INSTDIR\aworld\aworld.exe"
         MessageBox MB_YESNO|MB_ICONEXCLAMATION|MB_DEFBUTTON2 \
-            "$INSTDIR\aworld\aworld.exe was not found.$\r$\n$\r$\nThe launcher starts the community's programs from the $\"aworld$\" folder beside it, so this does not look like your community folder.$\r$\n$\r$\nInstall here anyway?" \
+            "$(NO_AWORLD_QUESTION)" \
             /SD IDYES IDYES +2
         Abort
     ${EndIf}
@@ -69,11 +74,12 @@ FunctionEnd
 
 Section "${APP_NAME}"
     ${IfNot} ${FileExists} "$INSTDIR\aworld\aworld.exe"
-        DetailPrint "Warning: $INSTDIR\aworld\aworld.exe was not found."
+        DetailPrint "$(NO_AWORLD_WARNING)"
     ${EndIf}
     SetOutPath "$INSTDIR"
     File "${STAGE_DIR}\${APP_EXE}"
     !include "${LICENCE_LIST}"
+    !include "${CATALOG_LIST}"
     SetOutPath "$INSTDIR"
 
     WriteUninstaller "$INSTDIR\${UNINSTALLER}"
@@ -100,6 +106,7 @@ SectionEnd
 Section "Uninstall"
     Delete "$INSTDIR\${APP_EXE}"
     RMDir /r "$INSTDIR\${LICENCE_DIR}"
+    !include "${CATALOG_REMOVAL}"
     Delete "$SMPROGRAMS\${APP_NAME}.lnk"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
     DeleteRegKey HKCU "${SETTINGS_KEY}"

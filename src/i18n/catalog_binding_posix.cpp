@@ -8,6 +8,10 @@
 #include "i18n/language_choice.hpp"
 #include "i18n/translate.hpp"
 
+// gettext's count of catalog changes: its cache of translations holds only
+// while it stays the same (the gettext manual's way to change languages).
+extern "C" int _nl_msg_cat_cntr;
+
 namespace i18n {
 namespace {
 
@@ -38,6 +42,7 @@ void bind_catalog(const std::filesystem::path& locale_folder, const std::string&
     if (!messages || std::strcmp(messages, "C") == 0 || std::strcmp(messages, "POSIX") == 0)
         std::setlocale(LC_MESSAGES, "C.UTF-8");
     setenv("LANGUAGE", code.c_str(), 1);
+    ++_nl_msg_cat_cntr;  // a language chosen again (tests) forgets the last one's texts
     bindtextdomain(DOMAIN, locale_folder.c_str());
     // The catalogs are UTF-8, and so is everything the window draws, whatever
     // the locale's own character set.
