@@ -13,8 +13,8 @@
 #include "ui/layout_direction.hpp"
 #include "ui/repaint.hpp"
 #include "ui/shaped_drawing.hpp"
-#include "ui/text/script_scan.hpp"
 #include "ui/widget_record.hpp"
+#include "ui/widget_text.hpp"
 #include "ui/widgets.hpp"
 
 namespace ui {
@@ -185,15 +185,21 @@ void clear_text_selection() {
 }
 
 ImVec2 label_size(std::string_view text, float size, float wrap_width) {
+    if (text_drawing(text) == TextDrawing::Shaped) {
+        const TextLayout& layout = shaped_layout(text, size, wrap_width);
+        return {std::floor(layout.width() + 0.99999f), layout.height()};
+    }
     ImFont* f = font(size);
     return f->CalcTextSizeA(size, FLT_MAX, wrap_width, text.data(), text.data() + text.size());
 }
 
 void label(std::string_view text, const LabelStyle& style) {
     // Text that needs no shaping is drawn by the toolkit's font, as it always
-    // was; the rest is shaped once and drawn from its own glyphs.
-    const bool shaped = needs_shaping(text);
-    if (!shaped) note_text(text, style.size);
+    // was; the rest is shaped once and drawn from its own glyphs. While the
+    // shaping libraries open, such text takes its place unseen.
+    const TextDrawing drawing = text_drawing(text);
+    const bool shaped = drawing == TextDrawing::Shaped;
+    if (drawing == TextDrawing::Toolkit) note_text(text, style.size);
     const float wrap_width = style.centred ? std::max(ImGui::GetContentRegionAvail().x, 1.f)
                                            : available_width_at_start();
     FontScope font_scope(style.size);
@@ -201,12 +207,7 @@ void label(std::string_view text, const LabelStyle& style) {
     if (!shaped)
         unshaped = lay_out_text(text, wrap_width, ImGui::GetFontSize(),
                                 FontMeasure(ImGui::GetFont(), ImGui::GetFontSize()));
-    const float font_scale = ImGui::GetIO().FontGlobalScale;
-    const TextLayout& natural =
-        shaped ? frame_context().shaped_text().layout(
-                     text, {ImGui::GetFontSize(), font_scale > 0.f ? 1.f / font_scale : 1.f},
-                     wrap_width)
-               : unshaped;
+    const TextLayout& natural = shaped ? shaped_layout(text, style.size, wrap_width) : unshaped;
     // Whole points, as the toolkit sizes text items.
     const ImVec2 size{std::floor(natural.width() + 0.99999f), natural.height()};
     const bool right = !style.centred && aligned_right(text, style);
@@ -243,7 +244,7 @@ void label(std::string_view text, const LabelStyle& style) {
     const ImU32 colour = style.colour.value_or(NORMAL_TEXT);
     if (visible && shaped)
         draw_shaped_lines(layout, origin, {colour, SELECTION_TEXT, SELECTION_FILL}, selected);
-    else if (visible)
+    else if (visible && drawing == TextDrawing::Toolkit)
         draw_lines(text, layout, origin, colour, selected, line_offsets);
 
     WidgetInfo info;

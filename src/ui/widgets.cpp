@@ -15,6 +15,7 @@
 #include "ui/layout_direction.hpp"
 #include "ui/repaint.hpp"
 #include "ui/widget_record.hpp"
+#include "ui/widget_text.hpp"
 
 namespace ui {
 namespace {
@@ -55,7 +56,7 @@ void draw_focus_ring(ImVec2 min, ImVec2 max, float radius) {
 
 ImVec2 button_size(std::string_view text, const ButtonStyle& style) {
     const ImVec2 padding = ImGui::GetStyle().FramePadding;
-    const ImVec2 t = label_size(text, style.text_size, FLT_MAX);
+    const ImVec2 t = line_size(text, style.text_size);
     return {std::max(style.min_size.x, t.x + 2 * padding.x),
             std::max(style.min_size.y, t.y + 2 * padding.y)};
 }
@@ -113,11 +114,10 @@ bool button(std::string_view text, const ButtonStyle& style, bool enabled) {
     // The theme's button text: gray 60 at rest, black while hovered or pressed.
     const ImU32 text_colour =
         style.text_colour.value_or(enabled && (hovered || held) ? BLACK : gray(60));
-    const ImVec2 t = label_size(text, style.text_size, FLT_MAX);
-    dl->AddText(
-        font(style.text_size), style.text_size,
-        {std::floor((min.x + max.x - t.x) * 0.5f), std::floor((min.y + max.y - t.y) * 0.5f)},
-        faded(text_colour), text.data(), text.data() + text.size());
+    const ImVec2 t = line_size(text, style.text_size);
+    draw_line(dl, text, style.text_size,
+              {std::floor((min.x + max.x - t.x) * 0.5f), std::floor((min.y + max.y - t.y) * 0.5f)},
+              faded(text_colour));
     ImGui::EndDisabled();
 
     WidgetInfo info = last_item(Role::Button, id_text);
@@ -163,7 +163,20 @@ void text_field(std::string_view id, std::string& text, const TextFieldStyle& st
     place_at_start(width);
     ImGui::SetNextItemWidth(width);
     ImGuiInputTextFlags flags = style.masked ? ImGuiInputTextFlags_Password : 0;
-    ImGui::InputTextWithHint(label.c_str(), style.hint.c_str(), &text, flags);
+    // A hint that needs shaping is drawn here, where the toolkit would draw
+    // its own: inside the padding, in the disabled text colour, while the
+    // field is empty.
+    const bool own_hint = text_drawing(style.hint) != TextDrawing::Toolkit;
+    ImGui::InputTextWithHint(label.c_str(), own_hint ? "" : style.hint.c_str(), &text, flags);
+    if (own_hint && text.empty()) {
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        dl->PushClipRect(rect_min(), rect_max(), true);
+        const ImVec2 padding = ImGui::GetStyle().FramePadding;
+        draw_line(dl, style.hint, ImGui::GetFontSize(),
+                  {rect_min().x + padding.x, rect_min().y + padding.y},
+                  ImGui::GetColorU32(ImGuiCol_TextDisabled));
+        dl->PopClipRect();
+    }
     ImGui::PopStyleVar();
     // Typed or pasted characters the font lacks are added before the next
     // frame (a masked field draws none of them).
@@ -212,7 +225,7 @@ void text_field(std::string_view id, std::string& text, const TextFieldStyle& st
 bool text_toggle(std::string_view text, bool& on) {
     const std::string id_text(text);
     const ImVec2 padding = ImGui::GetStyle().FramePadding;
-    const ImVec2 t = label_size(text, BODY_TEXT_SIZE, FLT_MAX);
+    const ImVec2 t = line_size(text, BODY_TEXT_SIZE);
     const ImGuiID id = ImGui::GetID("##toggle");
     const bool focused = register_focusable(id);
     place_at_start(t.x + 2 * padding.x);
@@ -250,9 +263,9 @@ bool text_toggle(std::string_view text, bool& on) {
         dl->AddRect(a, b, held ? BLACK : gray(105), s.FrameRounding, 0, 1.f);
         text_colour = BLACK;
     }
-    dl->AddText(font(BODY_TEXT_SIZE), BODY_TEXT_SIZE,
-                {std::floor(rect_min().x + padding.x), std::floor(rect_min().y + padding.y)},
-                text_colour, text.data(), text.data() + text.size());
+    draw_line(dl, text, BODY_TEXT_SIZE,
+              {std::floor(rect_min().x + padding.x), std::floor(rect_min().y + padding.y)},
+              text_colour);
     if (focused) draw_focus_ring(a, b, s.FrameRounding);
 
     WidgetInfo info = last_item(Role::Toggle, id_text);

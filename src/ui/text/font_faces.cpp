@@ -13,8 +13,10 @@
 #include <embedded/symbola_ttf.hpp>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 #include "ui/fonts/system_fonts.hpp"
+#include "ui/text/shaping_functions.hpp"
 
 namespace ui {
 namespace {
@@ -29,7 +31,7 @@ bool invisible_joiner(char32_t c) {
 // Characters that belong to the cluster of the character before them.
 bool joins_previous(char32_t c) {
     if (c >= 0x1F3FB && c <= 0x1F3FF) return true;  // skin tone modifiers
-    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+    switch (shaping().hb_unicode_general_category(shaping().hb_unicode_funcs_get_default(), c)) {
         case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
         case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
         case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
@@ -77,13 +79,13 @@ std::unique_ptr<Face> Face::open(FT_LibraryRec_* library,
             FT_Done_Face(ft);
     }
     if (!face->outline_ && !face->freetype_) return nullptr;
-    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
-                                     static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY,
-                                     nullptr, nullptr);
-    hb_face_t* hb_face = hb_face_create(blob, static_cast<unsigned>(index));
-    face->font_ = hb_font_create(hb_face);
-    hb_face_destroy(hb_face);
-    hb_blob_destroy(blob);
+    hb_blob_t* blob = shaping().hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<unsigned>(bytes.size()),
+                                               HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_face_t* hb_face = shaping().hb_face_create(blob, static_cast<unsigned>(index));
+    face->font_ = shaping().hb_font_create(hb_face);
+    shaping().hb_face_destroy(hb_face);
+    shaping().hb_blob_destroy(blob);
     if (face->outline_ && !face->colour_) {
         int ascent = 0, descent = 0, gap = 0;
         stbtt_GetFontVMetrics(face->outline_.get(), &ascent, &descent, &gap);
@@ -92,14 +94,14 @@ std::unique_ptr<Face> Face::open(FT_LibraryRec_* library,
         // A bitmap-only face has no outline metrics in FreeType: its
         // horizontal header's, in font units, as HarfBuzz reads them.
         hb_font_extents_t extents{};
-        hb_font_get_h_extents(face->font_, &extents);
+        shaping().hb_font_get_h_extents(face->font_, &extents);
         face->units_high_ = static_cast<float>(std::max(extents.ascender - extents.descender, 1));
     }
     return face;
 }
 
 Face::~Face() {
-    if (font_) hb_font_destroy(font_);
+    if (font_) shaping().hb_font_destroy(font_);
     if (freetype_) FT_Done_Face(freetype_);
 }
 
@@ -113,21 +115,22 @@ void Face::keep_em_at_least(const Face& reference) {
 }
 
 float Face::units_per_em() const {
-    return static_cast<float>(hb_face_get_upem(hb_font_get_face(font_)));
+    return static_cast<float>(shaping().hb_face_get_upem(shaping().hb_font_get_face(font_)));
 }
 
 hb_font_t* Face::shaping_font(float pixel_size) {
     const int scale = static_cast<int>(std::lround(scale_for(pixel_size) * units_per_em() * 64.f));
-    hb_font_set_scale(font_, scale, scale);
+    shaping().hb_font_set_scale(font_, scale, scale);
     return font_;
 }
 
 bool Face::has(char32_t code_point) const {
     hb_codepoint_t glyph = 0;
-    return hb_font_get_nominal_glyph(font_, code_point, &glyph) && glyph != 0;
+    return shaping().hb_font_get_nominal_glyph(font_, code_point, &glyph) && glyph != 0;
 }
 
 FontFaces::FontFaces() {
+    if (!wait_for_shaping()) throw std::runtime_error("the shaping libraries could not be opened");
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) == 0) freetype_ = library;
     faces_.push_back(Face::open(freetype_, nullptr, embedded::noto_sans_ttf(), 0));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/fonts/missing_glyphs.hpp"
+#include "ui/text/shaping_functions.hpp"
 
 namespace ui {
 namespace {
@@ -71,7 +72,7 @@ struct LogicalCluster {
 };
 
 hb_script_t script_of(char32_t c) {
-    return hb_unicode_script(hb_unicode_funcs_get_default(), c);
+    return shaping().hb_unicode_script(shaping().hb_unicode_funcs_get_default(), c);
 }
 
 bool real_script(hb_script_t s) {
@@ -127,13 +128,13 @@ void ParagraphLayout::find_levels() {
     types_.assign(n, FRIBIDI_TYPE_LTR);
     levels_.assign(n, 0);
     std::vector<FriBidiBracketType> brackets(n);
-    fribidi_get_bidi_types(str.data(), static_cast<FriBidiStrIndex>(n), types_.data());
-    fribidi_get_bracket_types(str.data(), static_cast<FriBidiStrIndex>(n), types_.data(),
-                              brackets.data());
+    shaping().fribidi_get_bidi_types(str.data(), static_cast<FriBidiStrIndex>(n), types_.data());
+    shaping().fribidi_get_bracket_types(str.data(), static_cast<FriBidiStrIndex>(n), types_.data(),
+                                        brackets.data());
     FriBidiParType base = FRIBIDI_PAR_ON;
-    if (fribidi_get_par_embedding_levels_ex(types_.data(), brackets.data(),
-                                            static_cast<FriBidiStrIndex>(n), &base,
-                                            levels_.data()) == 0) {
+    if (shaping().fribidi_get_par_embedding_levels_ex(types_.data(), brackets.data(),
+                                                      static_cast<FriBidiStrIndex>(n), &base,
+                                                      levels_.data()) == 0) {
         std::fill(levels_.begin(), levels_.end(), 0);
         base = FRIBIDI_PAR_LTR;
     }
@@ -170,9 +171,9 @@ void ParagraphLayout::find_items() {
 }
 
 void ParagraphLayout::shape_items() {
-    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_t* buffer = shaping().hb_buffer_create();
     for (const Item& item : items_) {
-        hb_buffer_clear_contents(buffer);
+        shaping().hb_buffer_clear_contents(buffer);
         for (std::size_t i = item.first; i < item.last; ++i) {
             char32_t c = chars_.code_points[i];
             // What no installed font draws keeps the toolkit's fallback glyph.
@@ -183,16 +184,18 @@ void ParagraphLayout::shape_items() {
                 c = ' ';
             else if (c < 0x20 || c == 0x7F)
                 c = 0x200B;
-            hb_buffer_add(buffer, c, static_cast<unsigned>(chars_.offsets[i]));
+            shaping().hb_buffer_add(buffer, c, static_cast<unsigned>(chars_.offsets[i]));
         }
-        hb_buffer_set_direction(buffer, item.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-        hb_buffer_set_script(buffer, item.script);
-        hb_buffer_set_language(buffer, hb_language_get_default());
-        hb_buffer_set_content_type(buffer, HB_BUFFER_CONTENT_TYPE_UNICODE);
-        hb_shape(font_faces_.face(item.face).shaping_font(pixel_size_), buffer, nullptr, 0);
+        shaping().hb_buffer_set_direction(buffer,
+                                          item.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        shaping().hb_buffer_set_script(buffer, item.script);
+        shaping().hb_buffer_set_language(buffer, shaping().hb_language_get_default());
+        shaping().hb_buffer_set_content_type(buffer, HB_BUFFER_CONTENT_TYPE_UNICODE);
+        shaping().hb_shape(font_faces_.face(item.face).shaping_font(pixel_size_), buffer, nullptr,
+                           0);
         unsigned count = 0;
-        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
-        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+        const hb_glyph_info_t* info = shaping().hb_buffer_get_glyph_infos(buffer, &count);
+        const hb_glyph_position_t* pos = shaping().hb_buffer_get_glyph_positions(buffer, &count);
         ShapedItem shaped;
         shaped.glyphs.reserve(count);
         for (unsigned g = 0; g < count; ++g)
@@ -202,7 +205,7 @@ void ParagraphLayout::shape_items() {
                                      static_cast<float>(pos[g].y_offset) / 64.f});
         shaped_.push_back(std::move(shaped));
     }
-    hb_buffer_destroy(buffer);
+    shaping().hb_buffer_destroy(buffer);
 }
 
 void ParagraphLayout::collect_clusters() {

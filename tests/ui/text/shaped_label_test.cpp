@@ -12,6 +12,7 @@
 #include "support/mixed_script_message.hpp"
 #include "ui/colours.hpp"
 #include "ui/frame_context.hpp"
+#include "ui/text/shaping_libraries.hpp"
 #include "ui/widgets.hpp"
 
 namespace {
@@ -34,6 +35,9 @@ TEST(ShapedLabel, LatinTextIsDrawnByTheToolkitsFont) {
 }
 
 TEST(ShapedLabel, ALongMessageIsLaidOutOnceAndItsGlyphPagesMadeOnce) {
+    // The shaping libraries open before the frames here (while they open, a
+    // window's frames keep the text's place unseen: the window tests).
+    ASSERT_TRUE(ui::wait_for_shaping());
     HeadlessUi headless;
     const std::string message = testing_support::mixed_script_message();
     headless.frame([&] { ui::label(message); });
