@@ -121,10 +121,12 @@ std::string what(const WidgetInfo& w) {
     return std::string(roles[static_cast<int>(w.role)]) + " \"" + w.label + "\"";
 }
 
-// The first broken rule on the page, or nothing.
-std::string first_misfit(const HeadlessUi& ui) {
-    const auto& widgets = ui.widgets();
-    const auto frames = ui.find_all(Role::Frame);
+// The first broken rule among the widgets, or nothing; runs inside a frame
+// (texts are measured as they are drawn).
+std::string misfit_in(const std::vector<WidgetInfo>& widgets) {
+    std::vector<const WidgetInfo*> frames;
+    for (const WidgetInfo& w : widgets)
+        if (w.role == Role::Frame) frames.push_back(&w);
     for (const WidgetInfo& w : widgets) {
         if (w.min.x < 0.f || w.min.y < 0.f || w.max.x > kWindowWidth || w.max.y > kWindowHeight)
             return what(w) + " leaves the window";
@@ -148,6 +150,14 @@ std::string first_misfit(const HeadlessUi& ui) {
             if (overlap(a, b)) return what(a) + " overlaps " + what(b);
         }
     return {};
+}
+
+// The first broken rule on the page last drawn, or nothing.
+std::string first_misfit(HeadlessUi& ui) {
+    const std::vector<WidgetInfo> widgets = ui.widgets();
+    std::string misfit;
+    ui.frame([&] { misfit = misfit_in(widgets); });
+    return misfit;
 }
 
 TEST(EverythingFits, EveryPageInTheLanguage) {
