@@ -210,10 +210,13 @@ void label(std::string_view text, const LabelStyle& style) {
     const TextLayout& natural = shaped ? shaped_layout(text, style.size, wrap_width) : unshaped;
     // Whole points, as the toolkit sizes text items.
     const ImVec2 size{std::floor(natural.width() + 0.99999f), natural.height()};
-    const bool right = !style.centred && aligned_right(text, style);
+    // The lines of a block stand at its start edge, also in a centred block.
+    const bool right_lines = aligned_right(text, style);
+    const bool right = !style.centred && right_lines;
     std::vector<float> line_offsets;
     TextLayout moved;
-    if (right && natural.lines.size() > 1) moved = lines_at_right(natural, size.x, line_offsets);
+    if (right_lines && natural.lines.size() > 1)
+        moved = lines_at_right(natural, size.x, line_offsets);
     const TextLayout& layout = line_offsets.empty() ? natural : moved;
     if (style.centred) {
         centre_next_item(size.x);

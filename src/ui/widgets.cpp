@@ -165,15 +165,20 @@ void text_field(std::string_view id, std::string& text, const TextFieldStyle& st
     ImGuiInputTextFlags flags = style.masked ? ImGuiInputTextFlags_Password : 0;
     // A hint that needs shaping is drawn here, where the toolkit would draw
     // its own: inside the padding, in the disabled text colour, while the
-    // field is empty.
-    const bool own_hint = text_drawing(style.hint) != TextDrawing::Toolkit;
+    // field is empty. A hint follows the window's direction, and its own: at
+    // the right of the field in a right-to-left window or language.
+    const bool hint_at_right =
+        right_to_left() || paragraph_direction(style.hint) == TextDirection::RightToLeft;
+    const bool own_hint = hint_at_right || text_drawing(style.hint) != TextDrawing::Toolkit;
     ImGui::InputTextWithHint(label.c_str(), own_hint ? "" : style.hint.c_str(), &text, flags);
     if (own_hint && text.empty()) {
         ImDrawList* dl = ImGui::GetWindowDrawList();
         dl->PushClipRect(rect_min(), rect_max(), true);
         const ImVec2 padding = ImGui::GetStyle().FramePadding;
-        draw_line(dl, style.hint, ImGui::GetFontSize(),
-                  {rect_min().x + padding.x, rect_min().y + padding.y},
+        const float hint_x =
+            hint_at_right ? rect_max().x - padding.x - line_size(style.hint, ImGui::GetFontSize()).x
+                          : rect_min().x + padding.x;
+        draw_line(dl, style.hint, ImGui::GetFontSize(), {hint_x, rect_min().y + padding.y},
                   ImGui::GetColorU32(ImGuiCol_TextDisabled));
         dl->PopClipRect();
     }
