@@ -17,10 +17,10 @@
 namespace accessibility {
 
 enum class AccessRole {
-    Window,         // the root: the window, named by its title
-    Heading,        // a page's header
-    Group,          // a tile or a card: named by its title, described by its subtitle
-    Label,          // static text (descriptions, the status line)
+    Window,   // the root: the window, named by its title
+    Heading,  // a page's header
+    Group,    // a tile or a card: named by its title, described by its subtitle
+    Label,    // static text (descriptions, the status line)
     Button,
     ToggleButton,   // has `pressed`
     TextField,      // has `text` and `text_length`
@@ -45,15 +45,17 @@ struct AccessNode {
     AccessRole role = AccessRole::Label;
     std::string name;
     std::string description;
-    std::string placeholder;       // fields: the hint shown while empty
-    std::string text;              // text fields: what is typed; empty for passwords
-    std::size_t text_length = 0;   // fields: characters typed (also for passwords)
+    std::string placeholder;      // fields: the hint shown while empty
+    std::string text;             // text fields: what is typed; empty for passwords
+    std::size_t text_length = 0;  // fields: characters typed (also for passwords)
     AccessRect bounds;
     bool enabled = true;
     bool focusable = false;
     bool focused = false;
-    bool pressed = false;          // toggle buttons
-    bool live = false;             // a polite live region (the status line)
+    bool pressed = false;  // toggle buttons
+    bool live = false;     // a polite live region (the status line)
+    bool left_to_right_text =
+        false;  // fields: the text reads left to right in a right-to-left window
     Outcome outcome = Outcome::None;
     std::vector<std::uint32_t> children;  // ids, in reading order
 

@@ -35,6 +35,7 @@
 #include "ui/frame_context.hpp"
 #include "ui/gl/gl_renderer.hpp"
 #include "ui/gl/gl_texture_backend.hpp"
+#include "ui/layout_direction.hpp"
 #include "ui/repaint.hpp"
 #include "ui/theme.hpp"
 
@@ -98,6 +99,10 @@ struct ImGuiSession {
     explicit ImGuiSession(ImFontAtlas* fonts) {
         ImGui::CreateContext(fonts);
         ui::set_current_frame_context(&frame);
+        // Mirrored for a right-to-left language, from the first frame.
+        ui::set_layout_direction(frame, i18n::current_language().right_to_left
+                                            ? ui::LayoutDirection::RightToLeft
+                                            : ui::LayoutDirection::LeftToRight);
     }
     ~ImGuiSession() {
         if (sdl_backend) ImGui_ImplSDL2_Shutdown();

@@ -71,14 +71,16 @@ enum class Found { Catalog, English, Nothing };
 // The catalog a wish finds: its full name, else its language alone.
 Found find(const Wish& wish, const std::vector<std::string>& catalogs, std::string& chosen) {
     if (wish.language.empty()) return Found::Nothing;
-    if (wish.language == ENGLISH) return Found::English;
     const auto has = [&](const std::string& name) {
         return std::find(catalogs.begin(), catalogs.end(), name) != catalogs.end();
     };
+    // A catalog of English's own (the accented pseudo-language en_XA) is
+    // found by its full name; any other English is the texts as written.
     if (!wish.region.empty() && has(wish.language + "_" + wish.region)) {
         chosen = wish.language + "_" + wish.region;
         return Found::Catalog;
     }
+    if (wish.language == ENGLISH) return Found::English;
     if (has(wish.language)) {
         chosen = wish.language;
         return Found::Catalog;

@@ -25,6 +25,8 @@ struct AccessNote {
     bool busy = false;        // tells that a request runs ("Connecting to server...")
     bool secret = false;      // a password field: only the length of its text is given out
     bool live = false;        // a polite live region: each new text is spoken
+    bool left_to_right_content =
+        false;  // a field's text reads left to right in a right-to-left window
     StatusTone tone = StatusTone::None;
     ImGuiID key = 0;    // the reader's id when the widget's own is missing or follows its text
     ImGuiID group = 0;  // the group the widget was drawn in (set when recorded)

@@ -50,6 +50,15 @@ struct LabelSelection {
     int last_frame = -1;
 };
 
+// The window's layout direction, and an item a right-to-left row puts
+// before (to the left of) the one drawn last.
+struct DirectionState {
+    bool right_to_left = false;
+    bool pending = false;   // the next item goes on the same line
+    float before_x = 0.f;   // its right edge
+    float line_left = 0.f;  // the left edge of the line's region
+};
+
 // A tile's emoji, rasterised into a texture of its own, by code point and
 // pixel height.
 struct EmojiGlyph {
@@ -81,6 +90,7 @@ class FrameContext {
     FrameContext& operator=(const FrameContext&) = delete;
 
     FocusState focus;
+    DirectionState direction;
     WidgetRecordState widgets;
     LabelSelection selection;
     bool repaint_requested = false;

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "ui/colours.hpp"
 #include "ui/frame_context.hpp"
 #include "ui/frame_fonts.hpp"
+#include "ui/layout_direction.hpp"
 #include "ui/repaint.hpp"
 #include "ui/shaped_drawing.hpp"
 #include "ui/widget_record.hpp"
@@ -34,13 +36,15 @@ bool holds_selection(ImGuiID id) {
 // Draws the text line by line at `origin`; the part of each line inside
 // `selected` over the selection's fill and in its text colour.
 void draw_lines(std::string_view text, const TextLayout& layout, ImVec2 origin, ImU32 colour,
-                ByteRange selected) {
+                ByteRange selected, const std::vector<float>& line_offsets) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImFont* font = ImGui::GetFont();
     const float size = ImGui::GetFontSize();
     const ImVec4 clip = dl->_ClipRectStack.back();
-    for (const LaidOutLine& line : layout.lines) {
-        const ImVec2 at{origin.x, origin.y + line.top};
+    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+        const LaidOutLine& line = layout.lines[i];
+        const ImVec2 at{origin.x + (i < line_offsets.size() ? line_offsets[i] : 0.f),
+                        origin.y + line.top};
         const char* begin = text.data() + line.begin();
         const char* end = text.data() + line.end();
         const std::size_t from = std::max(selected.begin, line.begin());
@@ -128,6 +132,31 @@ ByteRange follow_pointer(ImGuiID id, std::string_view text, const TextLayout& la
     return range;
 }
 
+// Whether a label stands at the right of its line.
+bool aligned_right(std::string_view text, const LabelStyle& style) {
+    const TextDirection own = paragraph_direction(text);
+    if (style.own_direction)
+        return own == TextDirection::RightToLeft ||
+               (own == TextDirection::Neutral && right_to_left());
+    return right_to_left() || own == TextDirection::RightToLeft;
+}
+
+// The layout with every line moved to the right edge of a box `width` wide;
+// `offsets` gets each line's move.
+TextLayout lines_at_right(const TextLayout& layout, float width, std::vector<float>& offsets) {
+    TextLayout moved = layout;
+    for (LaidOutLine& line : moved.lines) {
+        const float dx = std::floor(width - line.width());
+        offsets.push_back(dx);
+        for (VisualCluster& c : line.clusters) {
+            c.x0 += dx;
+            c.x1 += dx;
+        }
+        for (PlacedGlyph& g : line.glyphs) g.x += dx;
+    }
+    return moved;
+}
+
 }  // namespace
 
 float FontMeasure::advance(char32_t code_point) const {
@@ -171,16 +200,34 @@ void label(std::string_view text, const LabelStyle& style) {
     const TextDrawing drawing = text_drawing(text);
     const bool shaped = drawing == TextDrawing::Shaped;
     if (drawing == TextDrawing::Toolkit) note_text(text, style.size);
-    const float wrap_width = std::max(ImGui::GetContentRegionAvail().x, 1.f);
+    const float wrap_width = style.centred ? std::max(ImGui::GetContentRegionAvail().x, 1.f)
+                                           : available_width_at_start();
     FontScope font_scope(style.size);
     TextLayout unshaped;
     if (!shaped)
         unshaped = lay_out_text(text, wrap_width, ImGui::GetFontSize(),
                                 FontMeasure(ImGui::GetFont(), ImGui::GetFontSize()));
-    const TextLayout& layout = shaped ? shaped_layout(text, style.size, wrap_width) : unshaped;
+    const TextLayout& natural = shaped ? shaped_layout(text, style.size, wrap_width) : unshaped;
     // Whole points, as the toolkit sizes text items.
-    const ImVec2 size{std::floor(layout.width() + 0.99999f), layout.height()};
-    if (style.centred) centre_next_item(size.x);
+    const ImVec2 size{std::floor(natural.width() + 0.99999f), natural.height()};
+    // The lines of a block stand at its start edge, also in a centred block.
+    const bool right_lines = aligned_right(text, style);
+    const bool right = !style.centred && right_lines;
+    std::vector<float> line_offsets;
+    TextLayout moved;
+    if (right_lines && natural.lines.size() > 1)
+        moved = lines_at_right(natural, size.x, line_offsets);
+    const TextLayout& layout = line_offsets.empty() ? natural : moved;
+    if (style.centred) {
+        centre_next_item(size.x);
+    } else if (right_to_left()) {
+        // A left-to-right text of its own direction stays at the left edge,
+        // unless a row places it.
+        if (right || frame_context().direction.pending) place_at_start(size.x);
+    } else if (right) {
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() +
+                             std::max(0.f, ImGui::GetContentRegionAvail().x - size.x));
+    }
     // On a row aligned to framed widgets the text sits lower, as the toolkit's own text does.
     const ImVec2 cursor{
         ImGui::GetCursorScreenPos().x,
@@ -201,7 +248,7 @@ void label(std::string_view text, const LabelStyle& style) {
     if (visible && shaped)
         draw_shaped_lines(layout, origin, {colour, SELECTION_TEXT, SELECTION_FILL}, selected);
     else if (visible && drawing == TextDrawing::Toolkit)
-        draw_lines(text, layout, origin, colour, selected);
+        draw_lines(text, layout, origin, colour, selected, line_offsets);
 
     WidgetInfo info;
     info.role = Role::Label;

@@ -12,6 +12,7 @@
 #include "ui/focus.hpp"
 #include "ui/frame_context.hpp"
 #include "ui/frame_fonts.hpp"
+#include "ui/layout_direction.hpp"
 #include "ui/repaint.hpp"
 #include "ui/widget_record.hpp"
 #include "ui/widget_text.hpp"
@@ -41,10 +42,6 @@ WidgetInfo last_item(Role role, std::string label) {
     return info;
 }
 
-float available_width() {
-    return std::max(ImGui::GetContentRegionAvail().x, 1.f);
-}
-
 // The selection look of a toggle that is on (selected text has the same).
 constexpr ImU32 SELECTION_FILL = rgb(144, 209, 255);
 constexpr ImU32 SELECTION_STROKE = rgb(0, 83, 125);
@@ -66,7 +63,10 @@ ImVec2 button_size(std::string_view text, const ButtonStyle& style) {
 
 bool button(std::string_view text, const ButtonStyle& style, bool enabled) {
     const ImVec2 size = button_size(text, style);
-    if (style.centred) centre_next_item(size.x);
+    if (style.centred)
+        centre_next_item(size.x);
+    else
+        place_at_start(size.x);
     const std::string id_text(text);
     const ImGuiID id = ImGui::GetID(id_text.c_str());
 
@@ -159,19 +159,26 @@ void text_field(std::string_view id, std::string& text, const TextFieldStyle& st
     if (focused && ImGui::GetActiveID() != widget_id) ImGui::SetKeyboardFocusHere();
 
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {4.f, 2.f});
-    ImGui::SetNextItemWidth(std::min(style.width, available_width()));
+    const float width = std::min(style.width, available_width_at_start());
+    place_at_start(width);
+    ImGui::SetNextItemWidth(width);
     ImGuiInputTextFlags flags = style.masked ? ImGuiInputTextFlags_Password : 0;
     // A hint that needs shaping is drawn here, where the toolkit would draw
     // its own: inside the padding, in the disabled text colour, while the
-    // field is empty.
-    const bool own_hint = text_drawing(style.hint) != TextDrawing::Toolkit;
+    // field is empty. A hint follows the window's direction, and its own: at
+    // the right of the field in a right-to-left window or language.
+    const bool hint_at_right =
+        right_to_left() || paragraph_direction(style.hint) == TextDirection::RightToLeft;
+    const bool own_hint = hint_at_right || text_drawing(style.hint) != TextDrawing::Toolkit;
     ImGui::InputTextWithHint(label.c_str(), own_hint ? "" : style.hint.c_str(), &text, flags);
     if (own_hint && text.empty()) {
         ImDrawList* dl = ImGui::GetWindowDrawList();
         dl->PushClipRect(rect_min(), rect_max(), true);
         const ImVec2 padding = ImGui::GetStyle().FramePadding;
-        draw_line(dl, style.hint, ImGui::GetFontSize(),
-                  {rect_min().x + padding.x, rect_min().y + padding.y},
+        const float hint_x =
+            hint_at_right ? rect_max().x - padding.x - line_size(style.hint, ImGui::GetFontSize()).x
+                          : rect_min().x + padding.x;
+        draw_line(dl, style.hint, ImGui::GetFontSize(), {hint_x, rect_min().y + padding.y},
                   ImGui::GetColorU32(ImGuiCol_TextDisabled));
         dl->PopClipRect();
     }
@@ -208,6 +215,9 @@ void text_field(std::string_view id, std::string& text, const TextFieldStyle& st
                                             ImGui::GetStyle().FrameRounding, 0, 1.f);
 
     WidgetInfo info = last_item(Role::TextField, style.hint);
+    // What is typed here (names, passwords: ASCII) reads left to right in
+    // every window; a right-to-left window says so.
+    info.access.left_to_right_content = right_to_left();
     info.hovered = hovered;
     info.focused = keyboard_focus;
     info.masked = style.masked;
@@ -223,6 +233,7 @@ bool text_toggle(std::string_view text, bool& on) {
     const ImVec2 t = line_size(text, BODY_TEXT_SIZE);
     const ImGuiID id = ImGui::GetID("##toggle");
     const bool focused = register_focusable(id);
+    place_at_start(t.x + 2 * padding.x);
     ImGui::PushID("##toggle");
     bool activated = ImGui::InvisibleButton("toggle", {t.x + 2 * padding.x, t.y + 2 * padding.y});
     const bool hovered = ImGui::IsItemHovered();
@@ -273,6 +284,7 @@ bool text_toggle(std::string_view text, bool& on) {
 }
 
 void spinner(float size) {
+    place_at_start(size);
     const ImVec2 pos = ImGui::GetCursorScreenPos();
     ImGui::Dummy({size, size});
     const float radius = size * 0.5f - 1.5f;

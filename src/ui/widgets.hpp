@@ -16,6 +16,12 @@ struct LabelStyle {
     std::optional<ImU32> colour;  // none: the theme's label colour
     bool selectable = true;       // the player can select characters and copy them
     bool centred = false;         // centred in the available width (each line block as a whole)
+    // Aligned by its own text's direction alone, as a browser's dir="auto"
+    // (text from outside, such as a server's reply): a left-to-right text
+    // stays at the left even in a right-to-left window. Otherwise a label
+    // stands at the window's start edge, and at the right wherever its own
+    // text is right-to-left.
+    bool own_direction = false;
 };
 // A label that wraps at the right edge of the available region; a selectable
 // one lets the pointer select its characters (drawn in selectable_text.cpp).

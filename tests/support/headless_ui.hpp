@@ -73,6 +73,7 @@ class HeadlessUi {
     void reader_action(const std::function<void()>& draw, ui::ReaderAction action);
 
     FakeTextureBackend& textures() { return textures_; }
+    ui::FrameContext& context() { return frame_; }
     // This context's fonts; add_noted_glyphs between frames, as the window does.
     ui::FontSet& fonts() { return frame_.fonts; }
     int frames_drawn() const { return frames_drawn_; }

@@ -180,6 +180,7 @@ AccessTree build_access_tree(const TreeInput& input) {
                 // The secret itself stays here: a reader learns its length.
                 node.text_length = utf8_length(w.text);
                 node.placeholder = w.label;
+                node.left_to_right_text = w.access.left_to_right_content;
                 node.focusable = true;
                 node.focused = w.id == input.focused || w.focused;
                 break;

@@ -13,6 +13,7 @@
 #include "ui/access_note.hpp"
 #include "ui/colours.hpp"
 #include "ui/frame.hpp"
+#include "ui/layout_direction.hpp"
 #include "ui/widgets.hpp"
 
 using pages::frame::account_page_frame_style;
@@ -126,7 +127,9 @@ void show_account_menu(Navigation& navigation) {
 
     std::array<bool, kCards.size()> activated{};
     for (std::size_t i = 0; i < kCards.size(); ++i) {
-        ImGui::SetCursorScreenPos({row.x + static_cast<float>(i) * (card_width + kCardGap),
+        // The first card stands at the start edge: the right, right to left.
+        const std::size_t place = ui::right_to_left() ? kCards.size() - 1 - i : i;
+        ImGui::SetCursorScreenPos({row.x + static_cast<float>(place) * (card_width + kCardGap),
                                    row.y + std::floor((tallest - heights[i]) / 2.f)});
         ImGui::PushID(static_cast<int>(i));
         {

@@ -9,6 +9,7 @@
 #include "ui/colours.hpp"
 #include "ui/focus.hpp"
 #include "ui/frame.hpp"
+#include "ui/layout_direction.hpp"
 #include "ui/widgets.hpp"
 
 using pages::frame::account_page_frame_style;
@@ -36,7 +37,7 @@ void form_fields(std::span<const FormField> fields, bool& show_password) {
         if (field.show_toggle) ImGui::AlignTextToFramePadding();
         field_label(i18n::tr(field.label));
         if (field.show_toggle) {
-            ImGui::SameLine();
+            ui::same_line(ImGui::GetStyle().ItemSpacing.x);
             // TRANSLATORS: the toggle beside the password field that shows the
             // typed password ("Show") or masks it again ("Hide").
             ui::text_toggle(show_password ? i18n::tr("Hide") : i18n::tr("Show"), show_password);
@@ -54,7 +55,7 @@ void form_fields(std::span<const FormField> fields, bool& show_password) {
 
 bool form_buttons(Navigation& navigation, const FormSubmit& submit) {
     back_button(navigation);
-    ImGui::SameLine(0.f, ImGui::GetStyle().ItemSpacing.x + 12.f);
+    ui::same_line(ImGui::GetStyle().ItemSpacing.x + 12.f);
     ui::ButtonStyle style;
     style.text_colour = ui::WHITE;
     style.fill = submit.fill;
@@ -68,10 +69,10 @@ void status_area(const AccountRequest& request) {
         ui::vertical_space(10.f);
         const float top = ImGui::GetCursorPosY();
         ui::spinner(kSpinnerSize);
-        ImGui::SameLine();
+        ui::same_line(ImGui::GetStyle().ItemSpacing.x);
         // The text is centred vertically against the spinner.
         const float text_height = ui::label_size(i18n::tr(kConnectingText), ui::BODY_TEXT_SIZE,
-                                                 ImGui::GetContentRegionAvail().x)
+                                                 ui::available_width_at_start())
                                       .y;
         ImGui::SetCursorPosY(top + std::max(0.f, std::floor((kSpinnerSize - text_height) / 2.f)));
         ui::LabelStyle style;
@@ -82,6 +83,8 @@ void status_area(const AccountRequest& request) {
         ui::vertical_space(10.f);
         ui::LabelStyle style;
         style.colour = status->success ? ui::SUCCESS_GREEN : ui::FAILURE_PINK;
+        // The server's reply is shown as sent: aligned by its own direction.
+        style.own_direction = true;
         ui::label(status->message, style);
         // A polite live region that keeps its id as its text changes, and
         // that tells a success from a failure besides the colour.

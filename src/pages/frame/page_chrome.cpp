@@ -3,6 +3,7 @@
 #include "i18n/translate.hpp"
 #include "ui/access_note.hpp"
 #include "ui/colours.hpp"
+#include "ui/layout_direction.hpp"
 #include "ui/widgets.hpp"
 
 namespace pages::home {
@@ -56,7 +57,10 @@ void back_button(Navigation& navigation) {
     // TRANSLATORS: the button that returns to the start page; an arrow is
     // drawn before it.
     const char* back = i18n::tr("Back");
-    const bool activated = ui::button(("\xE2\x97\x80 " + std::string(back)).c_str(), style);
+    // The arrow points the way back: to the start edge, the right in a
+    // right-to-left window.
+    const char* arrow = ui::right_to_left() ? "\xE2\x96\xB6 " : "\xE2\x97\x80 ";
+    const bool activated = ui::button((arrow + std::string(back)).c_str(), style);
     ui::last_widget_note().name = back;  // the arrow is a picture, not a word
     if (activated) navigation.go_to<home::LauncherPage>();
 }

@@ -11,6 +11,7 @@
 #include "ui/access_note.hpp"
 #include "ui/colours.hpp"
 #include "ui/frame.hpp"
+#include "ui/layout_direction.hpp"
 #include "ui/widgets.hpp"
 
 namespace pages::home {
@@ -55,7 +56,9 @@ void show_launcher_grid(TileTextures& textures, Navigation& navigation,
         float row_bottom = row_top + kMinRowHeight;
         for (int column = 0; column < kColumns; ++column) {
             const auto index = static_cast<std::uint8_t>(first + column);
-            ImGui::SetCursorScreenPos({origin.x + column * (column_width + kSpacing), row_top});
+            // The first column stands at the start edge: the right, right to left.
+            const int place = ui::right_to_left() ? kColumns - 1 - column : column;
+            ImGui::SetCursorScreenPos({origin.x + place * (column_width + kSpacing), row_top});
             bool activated = false;
             {
                 // The cell's width is fixed to the tile width, whatever the tile holds.
