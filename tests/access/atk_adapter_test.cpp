@@ -97,30 +97,17 @@ TEST(AtkAdapter, ServesOnTheBusTakesTreesAndStops) {
         adapter->publish(tree_at(step));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // No reader listens to the keyboard here (the bridge adds its key
+    // listener once a reader registers for keys): the window is not asked
+    // to offer keys, and a key offered anyway comes back unkept at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(adapter->wants_keys());
+    accessibility::AccessKey key;
+    key.keysym = 'a';
+    key.keycode = 38;
+    key.text = "a";
+    EXPECT_FALSE(adapter->offer_key(key, std::chrono::seconds(5)));
     adapter.reset();  // joins its thread
-}
-
-// The bridge listens to the keyboard as soon as it serves (as it does in a
-// GTK program); with no reader that keeps keys, each key offered from the
-// window's thread comes back unkept, however fast they come.
-TEST(AtkAdapter, KeysGoToTheBridgeAndComeBackUnkeptWithoutAReader) {
-    std::atomic<int> frames{0};
-    auto adapter = accessibility::start_platform_adapter(start_counting(frames));
-    ASSERT_NE(adapter, nullptr);
-    ASSERT_TRUE(wait_until([&] { return adapter->wants_keys(); }, std::chrono::seconds(20)));
-    adapter->publish(tree_at(4));
-    int kept = 0;
-    for (unsigned i = 0; i < 40; ++i) {
-        accessibility::AccessKey key;
-        key.press = i % 2 == 0;
-        key.keysym = 'a' + i / 2 % 26;
-        key.keycode = 38;
-        key.text = std::string(1, static_cast<char>(key.keysym));
-        key.time = i;
-        if (adapter->offer_key(key, std::chrono::seconds(5))) ++kept;
-    }
-    EXPECT_EQ(kept, 0);
-    adapter.reset();
 }
 
 TEST(AtkAdapter, StopsAtOnceAfterStarting) {

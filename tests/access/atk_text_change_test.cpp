@@ -4,6 +4,7 @@
 // one more bullet, never the whole row again).
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "access/atk/atk_mirror.hpp"
@@ -18,6 +19,10 @@ struct Case {
     std::size_t offset;
     std::string removed, inserted;
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TextChange : public ::testing::TestWithParam<Case> {};
 

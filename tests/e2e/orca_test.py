@@ -135,7 +135,21 @@ if not wid:
     launcher.kill()
     sys.exit(1)
 
-launcher_pid = launcher.pid
+
+
+def on_the_bus():
+    """The launcher is on the accessibility bus: its application and window
+    are there for Orca to find."""
+    import pyatspi
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == TITLE and app.childCount > 0:
+            return True
+    return False
+
+
+deadline = time.monotonic() + 60
+while not on_the_bus() and time.monotonic() < deadline:
+    time.sleep(0.1)
 USERNAME = "Reader One"
 SECRET = "s3cret-Pass9"
 
