@@ -85,8 +85,8 @@ bool AccessSession::take_key(const SDL_Event& event) {
             // text) events for it.
             const auto key = desktop_key(event);
             if (!key) return true;
-            const bool kept = adapter_ && adapter_->wants_keys() &&
-                              adapter_->offer_key(*key, kKeyAnswerWait);
+            const bool kept =
+                adapter_ && adapter_->wants_keys() && adapter_->offer_key(*key, kKeyAnswerWait);
             if (key->press) {
                 kept_press_ = kept;
                 kept_text_ = kept;

@@ -252,8 +252,7 @@ void apply_tree(AtkModel& model, std::shared_ptr<const AccessTree> tree) {
 
     AtkObject* window = model.objects.count(0) ? model.objects[0] : nullptr;
     const bool focused_is_new =
-        focused_now &&
-        std::find(added.begin(), added.end(), focused_now->id) != added.end();
+        focused_now && std::find(added.begin(), added.end(), focused_now->id) != added.end();
     tell_window_and_focus(model, window, old.get(), focused_before, focused_now, focused_is_new);
 }
 

@@ -98,8 +98,7 @@ AtkStateSet* ref_state_set(AtkObject* object) {
         atk_state_set_add_state(states, ATK_STATE_FOCUSED);
     switch (node->role) {
         case AccessRole::Window:
-            if (self->model->tree->window_active)
-                atk_state_set_add_state(states, ATK_STATE_ACTIVE);
+            if (self->model->tree->window_active) atk_state_set_add_state(states, ATK_STATE_ACTIVE);
             break;
         case AccessRole::ToggleButton:
             if (node->pressed) {
