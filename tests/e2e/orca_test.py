@@ -246,6 +246,28 @@ everything = speech.since(0)
 for secret_part in (SECRET, SECRET[:4], SECRET[-5:]):
     never_said("the whole run", everything, secret_part)
 
+
+
+# ---- A reader that stops answering never freezes the window: with Orca
+# stopped, Shift+Tab still moves the focus ring on screen.
+def screen_pixels():
+    return subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
+                          capture_output=True, timeout=30).stdout
+
+
+page = "Orca stopped"
+os.kill(orca.pid, signal.SIGSTOP)
+before = screen_pixels()
+keys("shift+Tab")
+deadline = time.monotonic() + 5
+moved = False
+while not moved and time.monotonic() < deadline:
+    moved = screen_pixels() != before
+    time.sleep(0.1)
+os.kill(orca.pid, signal.SIGCONT)
+if not moved:
+    fail("with Orca stopped, Shift+Tab did not move the focus ring within 5 s")
+
 stop(orca, wid)
 subprocess.run([X_CLOSE_WINDOW, wid])
 try:
