@@ -136,27 +136,15 @@ if not wid:
     sys.exit(1)
 
 
-
-def on_the_bus():
-    """The launcher is on the accessibility bus: its application and window
-    are there for Orca to find."""
-    import pyatspi
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == TITLE and app.childCount > 0:
-            return True
-    return False
-
-
-deadline = time.monotonic() + 60
-while not on_the_bus() and time.monotonic() < deadline:
-    time.sleep(0.1)
 USERNAME = "Reader One"
 SECRET = "s3cret-Pass9"
 
 # ---- The launcher page: the window's name when it gets the focus, then
 # each tile's title and text as the focus enters it, before its button.
 page = "Launcher page"
-said = step("the window gets the focus", lambda: xdotool("windowfocus", "--sync", wid),
+# As a window manager does when the window appears: the focus at once,
+# before the launcher serves readers.
+said = step("start-up: the window gets the focus", lambda: xdotool("windowfocus", "--sync", wid),
             [TITLE + " frame."])
 tiles = [("Login with Handheld", "Original experience", "Launch Zelquin Sync"),
          ("Login without Handheld", "For those who don't own a handheld", "Launch ActiveWorlds"),

@@ -157,6 +157,9 @@ void deliver_key(AdapterState& state, KeyCall& call) {
     --state.keys_in_flight;
 }
 
+// When the window's activation at start-up is told again (see retell_activation).
+constexpr guint kRetellAfterStartSeconds = 1;
+
 void run(AdapterState& state) {
     g_main_context_push_thread_default(state.context);
     // The root and the toolkit's name, before the bridge asks for them.
@@ -183,6 +186,17 @@ void run(AdapterState& state) {
         atk_bridge_set_event_context(state.context);
         spdlog::debug("screen readers: served on the accessibility bus");
         state.bridge_up = true;
+        // A reader hears of the window once the bridge knows what it listens to.
+        GSource* retell = g_timeout_source_new_seconds(kRetellAfterStartSeconds);
+        g_source_set_callback(
+            retell,
+            [](gpointer model) -> gboolean {
+                atk::retell_activation(*static_cast<AtkModel*>(model));
+                return G_SOURCE_REMOVE;
+            },
+            &model, nullptr);
+        g_source_attach(retell, state.context);
+        g_source_unref(retell);
         if (!state.stopping.load()) {
             state.active.store(true, std::memory_order_release);
             if (state.start.request_frame) state.start.request_frame();  // a first tree, at once

@@ -256,6 +256,15 @@ void apply_tree(AtkModel& model, std::shared_ptr<const AccessTree> tree) {
     tell_window_and_focus(model, window, old.get(), focused_before, focused_now, focused_is_new);
 }
 
+void retell_activation(AtkModel& model) {
+    if (!model.tree || !model.tree->window_active || !model.objects.count(0)) return;
+    AtkObject* window = model.objects[0];
+    atk_object_notify_state_change(window, ATK_STATE_ACTIVE, TRUE);
+    g_signal_emit_by_name(window, "activate");
+    for (const AccessNode& node : model.tree->nodes)
+        if (node.focused) tell_focus(model, node.id, true);
+}
+
 void release_objects(AtkModel& model) {
     for (auto& [id, object] : model.objects) {
         detach_object(object);

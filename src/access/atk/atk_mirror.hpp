@@ -23,6 +23,11 @@ TextChange text_change(std::string_view before, std::string_view now);
 
 void apply_tree(AtkModel& model, std::shared_ptr<const AccessTree> tree);
 
+// Tells the window's activation (and the focus in it) again when the window
+// is active: at start-up the bridge learns which events readers listen to
+// only after it is up, and drops what came before.
+void retell_activation(AtkModel& model);
+
 // Drops every object (the adapter stops).
 void release_objects(AtkModel& model);
 
