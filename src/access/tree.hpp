@@ -9,6 +9,7 @@
 //
 // This header knows nothing of the toolkit or of any platform: the adapters
 // include it alone.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -72,6 +73,9 @@ struct AccessTree {
     // AT-SPI adapter gives extents in screen coordinates; the window thread
     // knows the position, the adapter's thread may not ask the toolkit).
     int window_x = 0, window_y = 0;
+    // The window holds the desktop's keyboard focus (readers present a
+    // window when it becomes active, and ignore focus moves in others).
+    bool window_active = false;
 
     const AccessNode* find(std::uint32_t id) const {
         for (const auto& n : nodes)
@@ -90,6 +94,17 @@ struct AccessAction {
     std::string text;  // SetText only
 };
 
+// A key as the desktop's keyboard gave it to the window, before the window
+// acts on it (X11's terms: keysym, hardware keycode, modifier mask).
+struct AccessKey {
+    bool press = true;
+    unsigned state = 0;    // modifiers held (X11's mask)
+    unsigned keysym = 0;   // what the key means in the current layout
+    unsigned keycode = 0;  // which key it is on the keyboard
+    std::string text;      // what it types, or the keysym's name when it types nothing visible
+    std::uint32_t time = 0;
+};
+
 // The platform side. publish() is called on the window thread with each tree
 // that differs from the last; it must return at once (hand the tree over,
 // never wait for a reader). Actions are posted back through the sink the
@@ -101,6 +116,17 @@ class AccessAdapter {
     // only then (no cost when nobody reads).
     virtual bool active() const = 0;
     virtual void publish(std::shared_ptr<const AccessTree> tree) = 0;
+    // True while a reader listens to the keyboard: the window then offers
+    // each key to offer_key before acting on it.
+    virtual bool wants_keys() const { return false; }
+    // Hands a key to the reader and waits for its answer, at most `limit`:
+    // true when the reader keeps the key for itself (one of its own
+    // commands), and the window must not act on it. False on no answer in
+    // time, and at once while the reader has not answered an earlier key
+    // (it still hears this one, in order).
+    virtual bool offer_key(const AccessKey& /*key*/, std::chrono::milliseconds /*limit*/) {
+        return false;
+    }
 };
 
 }  // namespace accessibility

@@ -5,9 +5,11 @@
 #include <SDL_syswm.h>  // the window's HWND (on X11 it brings Xlib's macros)
 #endif
 
+#include <chrono>
 #include <utility>
 
 #include "access/builder/tree_builder.hpp"
+#include "entry/desktop_key.hpp"
 #include "i18n/translate.hpp"
 #include "ui/access_note.hpp"
 #include "ui/frame_context.hpp"
@@ -49,7 +51,17 @@ void AccessSession::after_present() {
     if (adapter_) publisher_ = std::make_unique<accessibility::TreePublisher>(*adapter_);
 }
 
+namespace {
+
+// How long a key waits for a reader's answer before the window acts on it
+// anyway (a reader answers in milliseconds; one that hangs holds one key up
+// this long, and no other until it answers).
+constexpr std::chrono::milliseconds kKeyAnswerWait{400};
+
+}  // namespace
+
 AccessSession::~AccessSession() {
+    if (offering_keys_) SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
     publisher_.reset();
     adapter_.reset();  // its threads end here: no action comes after
     if (action_event_ == 0) return;
@@ -61,8 +73,44 @@ AccessSession::~AccessSession() {
             delete static_cast<accessibility::AccessAction*>(events[i].user.data1);
 }
 
+void AccessSession::follow_key_listening() {
+    const bool wanted = adapter_ && adapter_->wants_keys();
+    if (wanted == offering_keys_) return;
+    offering_keys_ = wanted;
+    SDL_EventState(SDL_SYSWMEVENT, wanted ? SDL_ENABLE : SDL_DISABLE);
+}
+
+bool AccessSession::take_key(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_SYSWMEVENT: {
+            // SDL puts the desktop's key event just before its own key (and
+            // text) events for it.
+            const auto key = desktop_key(event);
+            if (!key) return true;
+            const bool kept =
+                adapter_ && adapter_->wants_keys() && adapter_->offer_key(*key, kKeyAnswerWait);
+            if (key->press) {
+                kept_press_ = kept;
+                kept_text_ = kept;
+            } else {
+                kept_release_ = kept;
+            }
+            return true;
+        }
+        case SDL_KEYDOWN:
+            return std::exchange(kept_press_, false);
+        case SDL_KEYUP:
+            return std::exchange(kept_release_, false);
+        case SDL_TEXTINPUT:
+            return std::exchange(kept_text_, false);
+        default:
+            return false;
+    }
+}
+
 bool AccessSession::take_event(const SDL_Event& event) {
     if (action_event_ == 0) return false;
+    if (take_key(event)) return true;
     if (event.type == action_event_) {
         std::unique_ptr<accessibility::AccessAction> action(
             static_cast<accessibility::AccessAction*>(event.user.data1));
@@ -85,6 +133,7 @@ bool AccessSession::hand_action_to_frame() {
 void AccessSession::after_frame(int page) {
     // An action its widget did not take this frame (gone, or not drawn) is dropped.
     ui::set_reader_action(std::nullopt);
+    follow_key_listening();
     if (!adapter_ || !adapter_->active()) return;
     const ui::FrameContext& frame = ui::frame_context();
     const accessibility::TreeInput input{frame.widgets.current, frame.widgets.groups,
@@ -92,6 +141,7 @@ void AccessSession::after_frame(int page) {
                                          pixels_per_point_,     SDL_GetWindowTitle(window_)};
     accessibility::AccessTree tree = accessibility::build_access_tree(input);
     SDL_GetWindowPosition(window_, &tree.window_x, &tree.window_y);
+    tree.window_active = (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
     publisher_->offer(std::move(tree), page);
 }
 

@@ -26,8 +26,9 @@ class AccessSession {
     AccessSession(const AccessSession&) = delete;
     AccessSession& operator=(const AccessSession&) = delete;
 
-    // True when `event` was a reader's action or request for a frame (taken
-    // here; the loop draws frames for it).
+    // True when `event` was a reader's action or request for a frame, or a
+    // key a reader listens to first and kept for itself (taken here; the
+    // loop draws frames for it).
     bool take_event(const SDL_Event& event);
     // Before a frame: the next action goes to the widgets. True while more
     // wait, so the loop keeps drawing.
@@ -36,6 +37,10 @@ class AccessSession {
     void after_frame(int page);
 
   private:
+    // Offers the desktop's keys to the readers while one listens to them.
+    void follow_key_listening();
+    bool take_key(const SDL_Event& event);
+
     SDL_Window* window_;
     float pixels_per_point_;
     const char* title_;
@@ -44,6 +49,10 @@ class AccessSession {
     std::unique_ptr<accessibility::AccessAdapter> adapter_;
     std::unique_ptr<accessibility::TreePublisher> publisher_;
     std::deque<accessibility::AccessAction> actions_;
+    bool offering_keys_ = false;  // SDL's system events (the desktop's keys) are on
+    // A key a reader kept: SDL's own events for it are dropped (a press's
+    // text input with it).
+    bool kept_press_ = false, kept_text_ = false, kept_release_ = false;
 };
 
 }  // namespace entry

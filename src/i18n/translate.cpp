@@ -41,13 +41,17 @@ void start_translations(const std::filesystem::path& locale_folder) {
     start_translations(locale_folder, desktop_language(catalogs_in(locale_folder)));
 }
 
-void start_translations(const std::filesystem::path& locale_folder, std::string_view code) {
+void use_chosen_language(std::string_view code) {
     Language language;
     language.code = std::string(code);
     language.tag = language_tag(code);
     language.right_to_left = is_right_to_left(code);
     chosen() = language;
-    if (!english()) bind_catalog(locale_folder, language.code);
+}
+
+void start_translations(const std::filesystem::path& locale_folder, std::string_view code) {
+    use_chosen_language(code);
+    if (!english()) bind_catalog(locale_folder, std::string(code));
 }
 
 const Language& current_language() {

@@ -38,6 +38,11 @@ void start_translations(const std::filesystem::path& locale_folder);
 // The same with the language given ("en", "de", ...); for tests and tools.
 void start_translations(const std::filesystem::path& locale_folder, std::string_view code);
 
+// For a loadable module of the launcher, which has a copy of this module's
+// state of its own: takes the language that the program chose and bound
+// (the binding is the process's), without binding anything again.
+void use_chosen_language(std::string_view code);
+
 // The language chosen at start-up ("en" before start_translations).
 const Language& current_language();
 

@@ -97,6 +97,16 @@ TEST(AtkAdapter, ServesOnTheBusTakesTreesAndStops) {
         adapter->publish(tree_at(step));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // No reader listens to the keyboard here (the bridge adds its key
+    // listener once a reader registers for keys): the window is not asked
+    // to offer keys, and a key offered anyway comes back unkept at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(adapter->wants_keys());
+    accessibility::AccessKey key;
+    key.keysym = 'a';
+    key.keycode = 38;
+    key.text = "a";
+    EXPECT_FALSE(adapter->offer_key(key, std::chrono::seconds(5)));
     adapter.reset();  // joins its thread
 }
 

@@ -2,8 +2,9 @@
 # The launcher read and driven as a screen reader does, through pyatspi (the
 # client library of the Orca screen reader) on this session's accessibility
 # bus. Started by screen_reader_test.sh inside dbus-run-session; it starts the
-# launcher itself, so that both share the bus. Writes what a reader meets on
-# each page to $TRANSCRIPT.
+# launcher itself, so that both share the bus. Writes the tree a reader meets
+# on each page to $TREE_TRANSCRIPT when that names a file (what Orca says of
+# it is the Orca test's transcript).
 import os
 import subprocess
 import sys
@@ -15,7 +16,7 @@ from gi.repository import Gio, GLib
 LAUNCHER = os.environ["LAUNCHER"]
 X_CLOSE_WINDOW = os.environ["X_CLOSE_WINDOW"]
 SYNC_LOG = os.environ["SYNC_LOG"]
-TRANSCRIPT = os.environ["TRANSCRIPT"]
+TRANSCRIPT = os.environ.get("TREE_TRANSCRIPT", "")
 SECRET = "s3cret-Pass9"
 USERNAME = "Reader One"
 TITLE = "Zelquin Launcher"
@@ -284,11 +285,15 @@ check(extents(window) == geometry, "the window's extents %s, on screen it is at 
 R = pyatspi
 check_page(window, "launcher", [
     (R.ROLE_HEADING, "Welcome to Zelquin Ruzevu"),
-    (R.ROLE_GROUPING, "Login with Handheld"), (R.ROLE_PUSH_BUTTON, "Launch Zelquin Sync"),
-    (R.ROLE_GROUPING, "Login without Handheld"), (R.ROLE_PUSH_BUTTON, "Launch ActiveWorlds"),
-    (R.ROLE_GROUPING, "Account Management"), (R.ROLE_PUSH_BUTTON, "Manage Account"),
-    (R.ROLE_GROUPING, "Emulate Handheld"), (R.ROLE_PUSH_BUTTON, "Open Qorra2")])
-tile = find(window, R.ROLE_GROUPING, "Login without Handheld")
+    (R.ROLE_PANEL, "Login with Handheld"), (R.ROLE_LABEL, "Original experience"),
+    (R.ROLE_PUSH_BUTTON, "Launch Zelquin Sync"),
+    (R.ROLE_PANEL, "Login without Handheld"), (R.ROLE_LABEL, "For those who don't own a handheld"),
+    (R.ROLE_PUSH_BUTTON, "Launch ActiveWorlds"),
+    (R.ROLE_PANEL, "Account Management"), (R.ROLE_LABEL, "Create account or change password"),
+    (R.ROLE_PUSH_BUTTON, "Manage Account"),
+    (R.ROLE_PANEL, "Emulate Handheld"), (R.ROLE_LABEL, "Zelquin handhelds in your web browser"),
+    (R.ROLE_PUSH_BUTTON, "Open Qorra2")])
+tile = find(window, R.ROLE_PANEL, "Login without Handheld")
 check(tile.description == "For those who don't own a handheld", "tile description: %r" % tile.description)
 for node, _ in walk(window):
     if node.getRole() == R.ROLE_PUSH_BUTTON:
@@ -333,8 +338,10 @@ check(any(e[0].startswith("object:announcement") and e[1] == TITLE and "Account 
 check_page(window, "account menu", [
     (R.ROLE_HEADING, "Account Management"),
     (R.ROLE_LABEL, "Create an account or change your password"),
-    (R.ROLE_GROUPING, "Create Account"), (R.ROLE_PUSH_BUTTON, "Create Account"),
-    (R.ROLE_GROUPING, "Change Password"), (R.ROLE_PUSH_BUTTON, "Change Password"),
+    (R.ROLE_PANEL, "Create Account"), (R.ROLE_LABEL, "Join Zelquin Ruzevu with a new account"),
+    (R.ROLE_PUSH_BUTTON, "Create Account"),
+    (R.ROLE_PANEL, "Change Password"), (R.ROLE_LABEL, "Keep your account secure by updating your password"),
+    (R.ROLE_PUSH_BUTTON, "Change Password"),
     (R.ROLE_PUSH_BUTTON, "Back")])
 transcribe(window, "Account menu")
 
@@ -389,7 +396,7 @@ transcribe(window, "Create Account form (filled)",
 
 # ---- Submit against the development server: the answer is announced with its outcome.
 def announced(outcome_words):
-    found = [e for e in events if e[0].startswith("object:announcement") and e[2] == "status bar"]
+    found = [e for e in events if e[0].startswith("object:announcement") and e[2] == "notification"]
     return found[-1] if found else None
 
 events.clear()
@@ -398,10 +405,15 @@ pump(20, lambda: announced(None) is not None)
 answer = announced(None)
 status = None
 if check(answer is not None, "no announcement of the server's answer"):
-    status = next((n for n, _ in walk(window) if n.getRole() == R.ROLE_STATUS_BAR), None)
+    status = next((n for n, _ in walk(window) if n.getRole() == R.ROLE_NOTIFICATION
+                   and n.description), None)
     check(status is not None and status.description == "Success",
           "the answer %r is told as %r" % (answer[4], status.description if status else None))
     check(attributes(status).get("live") == "polite", "the status line is not a polite live region")
+    shown = [e for e in events if e[0] == "object:state-changed:showing" and e[2] == "notification"
+             and e[3] == 1]
+    check([e[1] for e in shown][-1:] == [answer[4]],
+          "the answer was not shown as a notification: %s" % shown)
     check(text_of(status) == answer[4], "status text %r, announced %r" % (text_of(status), answer[4]))
     transcribe(window, "Create Account form (account created)",
                "Announced: \"%s\"" % answer[4])
@@ -411,7 +423,8 @@ click(window, R.ROLE_PUSH_BUTTON, "Create Account")
 pump(20, lambda: announced(None) is not None)
 answer = announced(None)
 if check(answer is not None, "no announcement of the second answer"):
-    status = next((n for n, _ in walk(window) if n.getRole() == R.ROLE_STATUS_BAR), None)
+    status = next((n for n, _ in walk(window) if n.getRole() == R.ROLE_NOTIFICATION
+                   and n.description), None)
     check(status is not None and status.description == "Failure",
           "the answer %r is told as %r" % (answer[4], status.description if status else None))
     transcribe(window, "Create Account form (name taken)", "Announced: \"%s\"" % answer[4])
@@ -437,15 +450,16 @@ wait_for_page(window, "Welcome to Zelquin Ruzevu")
 
 close(launcher, wid)
 
-os.makedirs(os.path.dirname(TRANSCRIPT), exist_ok=True)
-header = ("# What a screen reader meets\n\n"
-          "Written by the window test `window_screen_reader` (tests/e2e/screen_reader_test.py) from the\n"
-          "live accessibility tree, read through AT-SPI as the Orca screen reader reads it: each page's\n"
-          "objects in reading order (role, **name**, then description, placeholder, text and states).\n"
-          "Pictures are not read.\n\n")
-with open(TRANSCRIPT + ".new", "w") as f:
-    f.write(header + "\n".join(transcript))
-os.replace(TRANSCRIPT + ".new", TRANSCRIPT)
+if TRANSCRIPT:
+    os.makedirs(os.path.dirname(TRANSCRIPT), exist_ok=True)
+    header = ("# What a screen reader meets\n\n"
+              "Written by the window test `window_screen_reader` (tests/e2e/screen_reader_test.py) from the\n"
+              "live accessibility tree, read through AT-SPI as the Orca screen reader reads it: each page's\n"
+              "objects in reading order (role, **name**, then description, placeholder, text and states).\n"
+              "Pictures are not read.\n\n")
+    with open(TRANSCRIPT + ".new", "w") as f:
+        f.write(header + "\n".join(transcript))
+    os.replace(TRANSCRIPT + ".new", TRANSCRIPT)
 
 if failures:
     sys.exit(1)

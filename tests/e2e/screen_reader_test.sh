@@ -19,7 +19,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 export GSETTINGS_BACKEND=memory
 
 PATH="$E2E_TMP/opener:$PATH" LAUNCHER="$LAUNCHER" SYNC_LOG="$sync_log" \
-    LAUNCHER_ERR="$E2E_TMP/launcher.err" TRANSCRIPT="${TRANSCRIPT:-$SOURCE_DIR/docs/screen-reader-transcript.md}" \
+    LAUNCHER_ERR="$E2E_TMP/launcher.err" TREE_TRANSCRIPT="${TREE_TRANSCRIPT:-}" \
     ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
     dbus-run-session -- /usr/bin/python3 "$(dirname "$E2E_LIB")/screen_reader_test.py" 2>"$E2E_TMP/reader.err" ||
     fail "$(grep -v '^dbus-daemon' "$E2E_TMP/reader.err")

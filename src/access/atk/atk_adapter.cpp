@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -16,6 +17,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "access/atk/atk_mirror.hpp"
 #include "access/atk/atk_objects.hpp"
@@ -40,6 +42,43 @@ const gchar* toolkit_name() {
 const gchar* toolkit_version() {
     return "1.0";
 }
+
+// The readers' key listeners (atk-bridge adds one while it runs), as GTK
+// keeps them: called with each key before the window acts on it. The adapter's
+// thread only; the window thread reads the count alone.
+struct KeyListener {
+    guint id;
+    AtkKeySnoopFunc function;
+    gpointer data;
+};
+std::vector<KeyListener> g_key_listeners;
+guint g_next_listener = 1;
+std::atomic<bool> g_wants_keys{false};
+std::function<void()> g_request_frame;  // the adapter's thread only
+
+guint add_key_event_listener(AtkKeySnoopFunc function, gpointer data) {
+    if (!function) return 0;
+    const guint id = g_next_listener++;
+    g_key_listeners.push_back({id, function, data});
+    g_wants_keys.store(true, std::memory_order_release);
+    // The window starts offering keys at its next frame.
+    if (g_request_frame) g_request_frame();
+    return id;
+}
+
+void remove_key_event_listener(guint id) {
+    std::erase_if(g_key_listeners, [id](const KeyListener& l) { return l.id == id; });
+    g_wants_keys.store(!g_key_listeners.empty(), std::memory_order_release);
+}
+
+// One key on its way to the readers, and their answer.
+struct KeyCall {
+    AccessKey key;
+    std::mutex mutex;
+    std::condition_variable answered_cv;
+    bool answered = false;  // under mutex
+    bool consumed = false;  // under mutex
+};
 
 // GLib's messages (atk-bridge reports a missing bus as a warning) go through
 // the program's log, filtered by SPDLOG_LEVEL like SDL's.
@@ -73,6 +112,10 @@ struct AdapterState {
     std::atomic<bool> stopping{false};
     std::mutex mutex;
     std::shared_ptr<const AccessTree> pending;  // under mutex
+    // Keys handed to the readers whose answers have not come (under mutex):
+    // while there are any, the next key goes to the readers too, in order,
+    // but the window does not wait for it.
+    int keys_in_flight = 0;
     // The adapter's thread only:
     bool bridge_up = false;
     atk::AtkModel model;
@@ -87,6 +130,36 @@ void take_tree(AdapterState& state) {
     if (tree && state.bridge_up) atk::apply_tree(state.model, std::move(tree));
 }
 
+// On the adapter's thread: each listener hears the key, as GTK calls them;
+// the key is kept when one of them keeps it.
+void deliver_key(AdapterState& state, KeyCall& call) {
+    const AccessKey& key = call.key;
+    AtkKeyEventStruct event{};
+    event.type = key.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
+    event.state = key.state;
+    event.keyval = key.keysym;
+    event.length = static_cast<gint>(key.text.size());
+    event.string = const_cast<gchar*>(key.text.c_str());
+    event.keycode = static_cast<guint16>(key.keycode);
+    event.timestamp = key.time;
+    bool consumed = false;
+    // A listener may remove itself while called.
+    const std::vector<KeyListener> listeners = g_key_listeners;
+    for (const KeyListener& l : listeners)
+        if (!state.stopping.load() && l.function(&event, l.data)) consumed = true;
+    {
+        std::lock_guard<std::mutex> lock(call.mutex);
+        call.answered = true;
+        call.consumed = consumed;
+    }
+    call.answered_cv.notify_all();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    --state.keys_in_flight;
+}
+
+// When the window's activation at start-up is told again (see retell_activation).
+constexpr guint kRetellAfterStartSeconds = 1;
+
 void run(AdapterState& state) {
     g_main_context_push_thread_default(state.context);
     // The root and the toolkit's name, before the bridge asks for them.
@@ -94,6 +167,10 @@ void run(AdapterState& state) {
     util->get_root = root_of_program;
     util->get_toolkit_name = toolkit_name;
     util->get_toolkit_version = toolkit_version;
+    util->add_key_event_listener = add_key_event_listener;
+    util->remove_key_event_listener = remove_key_event_listener;
+    g_request_frame = state.start.request_frame;
+    atk::register_types();
     AtkModel& model = state.model;
     model.locale = state.start.locale;
     model.post_action = [&state](AccessAction action) {
@@ -110,6 +187,17 @@ void run(AdapterState& state) {
         atk_bridge_set_event_context(state.context);
         spdlog::debug("screen readers: served on the accessibility bus");
         state.bridge_up = true;
+        // A reader hears of the window once the bridge knows what it listens to.
+        GSource* retell = g_timeout_source_new_seconds(kRetellAfterStartSeconds);
+        g_source_set_callback(
+            retell,
+            [](gpointer model) -> gboolean {
+                atk::retell_activation(*static_cast<AtkModel*>(model));
+                return G_SOURCE_REMOVE;
+            },
+            &model, nullptr);
+        g_source_attach(retell, state.context);
+        g_source_unref(retell);
         if (!state.stopping.load()) {
             state.active.store(true, std::memory_order_release);
             if (state.start.request_frame) state.start.request_frame();  // a first tree, at once
@@ -123,11 +211,17 @@ void run(AdapterState& state) {
         atk::release_objects(model);
     }
     g_root = nullptr;
+    g_key_listeners.clear();
+    g_wants_keys.store(false, std::memory_order_release);
+    g_request_frame = nullptr;
     atk::detach_object(model.application);
     g_object_unref(model.application);
     g_type_class_unref(util);
     g_main_context_pop_thread_default(state.context);
 }
+
+// How many keys may wait for a reader that has not answered.
+constexpr int kKeyBacklog = 64;
 
 // How long the window waits at exit for the adapter's thread; past it the
 // thread (held up by a bus that does not answer) is left to the process's end.
@@ -185,6 +279,51 @@ class AtkAdapter final : public AccessAdapter {
             state_.get(), nullptr);
         g_source_attach(source, state_->context);
         g_source_unref(source);
+    }
+
+    bool wants_keys() const override {
+        return active() && g_wants_keys.load(std::memory_order_acquire);
+    }
+
+    bool offer_key(const AccessKey& key, std::chrono::milliseconds limit) override {
+        if (!wants_keys()) return false;
+        auto call = std::make_shared<KeyCall>();
+        call->key = key;
+        bool wait = false;
+        {
+            std::lock_guard<std::mutex> lock(state_->mutex);
+            // A reader that has stopped answering gets no more keys past a
+            // short backlog.
+            if (state_->keys_in_flight >= kKeyBacklog) return false;
+            // A reader still busy with earlier keys hears this one after
+            // them; the window does not wait for it.
+            wait = state_->keys_in_flight == 0;
+            ++state_->keys_in_flight;
+        }
+        struct Delivery {
+            AdapterState* state;
+            std::shared_ptr<KeyCall> call;
+        };
+        GSource* source = g_idle_source_new();
+        g_source_set_priority(source, G_PRIORITY_HIGH_IDLE);
+        g_source_set_callback(
+            source,
+            [](gpointer data) -> gboolean {
+                auto* d = static_cast<Delivery*>(data);
+                deliver_key(*d->state, *d->call);
+                return G_SOURCE_REMOVE;
+            },
+            new Delivery{state_.get(), call},
+            [](gpointer data) { delete static_cast<Delivery*>(data); });
+        g_source_attach(source, state_->context);
+        g_source_unref(source);
+        if (!wait) return false;
+        std::unique_lock<std::mutex> lock(call->mutex);
+        if (!call->answered_cv.wait_for(lock, limit, [&] { return call->answered; })) {
+            spdlog::debug("screen readers: no answer for a key in {} ms", limit.count());
+            return false;
+        }
+        return call->consumed;
     }
 
   private:

@@ -94,10 +94,11 @@ AtkStateSet* ref_state_set(AtkObject* object) {
         atk_state_set_add_state(states, ATK_STATE_SENSITIVE);
     }
     if (node->focusable) atk_state_set_add_state(states, ATK_STATE_FOCUSABLE);
-    if (node->focused) atk_state_set_add_state(states, ATK_STATE_FOCUSED);
+    if (node->focused || (node->id != 0 && node->id == self->model->reader_focus))
+        atk_state_set_add_state(states, ATK_STATE_FOCUSED);
     switch (node->role) {
         case AccessRole::Window:
-            atk_state_set_add_state(states, ATK_STATE_ACTIVE);
+            if (self->model->tree->window_active) atk_state_set_add_state(states, ATK_STATE_ACTIVE);
             break;
         case AccessRole::ToggleButton:
             if (node->pressed) {
@@ -310,7 +311,7 @@ void editable_init(gpointer iface, gpointer) {
 // offered exactly the interfaces a node answers.
 
 struct Types {
-    GType base, plain, text, action, field;
+    GType base, plain, text, action, field, window;
 };
 
 GType subtype(GType base, const char* name,
@@ -341,6 +342,9 @@ const Types& types() {
                              {{ATK_TYPE_COMPONENT, component_init},
                               {ATK_TYPE_TEXT, text_init},
                               {ATK_TYPE_EDITABLE_TEXT, editable_init}});
+        // AtkWindow has signals only (activate, deactivate, ...).
+        made.window = subtype(made.base, "ZelquinAccessibleWindow",
+                              {{ATK_TYPE_COMPONENT, component_init}, {ATK_TYPE_WINDOW, nullptr}});
         return made;
     }();
     return t;
@@ -354,6 +358,8 @@ GType type_of(ObjectKind kind) {
             return types().action;
         case ObjectKind::Field:
             return types().field;
+        case ObjectKind::Window:
+            return types().window;
         default:
             return types().plain;
     }
@@ -369,6 +375,8 @@ const AccessNode* AtkModel::find(std::uint32_t id) const {
 
 ObjectKind kind_of(AccessRole role) {
     switch (role) {
+        case AccessRole::Window:
+            return ObjectKind::Window;
         case AccessRole::Heading:
         case AccessRole::Label:
             return ObjectKind::Text;
@@ -408,11 +416,18 @@ ObjectKind object_kind(AtkObject* object) {
     if (type == types().text) return ObjectKind::Text;
     if (type == types().action) return ObjectKind::Action;
     if (type == types().field) return ObjectKind::Field;
+    if (type == types().window) return ObjectKind::Window;
     return ObjectKind::Plain;
 }
 
 void detach_object(AtkObject* object) {
     self_of(object)->model = nullptr;
+}
+
+void register_types() {
+    types();
+    // The interface's signals exist once its default vtable does; it is kept.
+    g_type_default_interface_ref(ATK_TYPE_WINDOW);
 }
 
 std::string readable_text(const AccessNode& node) {
@@ -436,7 +451,9 @@ AtkRole atk_role_of(const AccessNode& node) {
         case AccessRole::Heading:
             return ATK_ROLE_HEADING;
         case AccessRole::Group:
-            return ATK_ROLE_GROUPING;
+            // Readers name a panel they enter before the control in it
+            // (a grouping they pass over in silence).
+            return ATK_ROLE_PANEL;
         case AccessRole::Button:
             return ATK_ROLE_PUSH_BUTTON;
         case AccessRole::ToggleButton:
@@ -446,10 +463,12 @@ AtkRole atk_role_of(const AccessNode& node) {
         case AccessRole::PasswordField:
             return ATK_ROLE_PASSWORD_TEXT;
         case AccessRole::Busy:
-            return ATK_ROLE_PROGRESS_BAR;
+            // A line that tells of a request or its outcome is presented
+            // unasked, as the desktop's notifications are.
+            return ATK_ROLE_NOTIFICATION;
         case AccessRole::Label:
         default:
-            return node.live ? ATK_ROLE_STATUSBAR : ATK_ROLE_LABEL;
+            return node.live ? ATK_ROLE_NOTIFICATION : ATK_ROLE_LABEL;
     }
 }
 

@@ -21,6 +21,9 @@ struct AtkModel {
     std::unordered_map<std::uint32_t, std::uint32_t> parent;  // node id → its parent's id
     std::unordered_map<std::uint32_t, AtkObject*> objects;    // node id → its object (owned)
     AtkObject* application = nullptr;                         // the root of the program (owned)
+    // A heading that holds the reader's focus after a page change while no
+    // control has the keyboard's: it reads as focused to readers only.
+    std::uint32_t reader_focus = 0;
     std::function<void(AccessAction)> post_action;
     std::string locale = "en";  // every object's answer to "which language?"
 
@@ -28,7 +31,7 @@ struct AtkModel {
 };
 
 // Which GType (and so which interfaces) a node's object has.
-enum class ObjectKind { Plain, Text, Action, Field };
+enum class ObjectKind { Plain, Text, Action, Field, Window };
 ObjectKind kind_of(AccessRole role);
 
 // A new object (one reference) for node `id` of `model`, of the kind's type.
@@ -43,5 +46,9 @@ void detach_object(AtkObject* object);
 // password), or the name of a label.
 std::string readable_text(const AccessNode& node);
 AtkRole atk_role_of(const AccessNode& node);
+
+// Makes the window's interface (and its signals) known before the bridge
+// listens for them.
+void register_types();
 
 }  // namespace accessibility::atk

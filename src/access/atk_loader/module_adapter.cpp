@@ -8,6 +8,7 @@
 #include <spdlog/spdlog.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -77,6 +78,16 @@ class ModuleAdapter final : public AccessAdapter {
     void publish(std::shared_ptr<const AccessTree> tree) override {
         if (AccessAdapter* adapter = adapter_.load(std::memory_order_acquire))
             adapter->publish(std::move(tree));
+    }
+
+    bool wants_keys() const override {
+        const AccessAdapter* adapter = adapter_.load(std::memory_order_acquire);
+        return adapter != nullptr && adapter->wants_keys();
+    }
+
+    bool offer_key(const AccessKey& key, std::chrono::milliseconds limit) override {
+        AccessAdapter* adapter = adapter_.load(std::memory_order_acquire);
+        return adapter != nullptr && adapter->offer_key(key, limit);
     }
 
   private:

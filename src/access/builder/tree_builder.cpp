@@ -126,10 +126,10 @@ AccessTree build_access_tree(const TreeInput& input) {
                 [&](const ui::AccessGroupRecord& g) { return g.id == w.access.group; });
             if (found != input.groups.end()) group = &*found;
         }
-        // A group's title and text are its name and description already.
-        if (group && w.role == ui::Role::Label &&
-            (w.label == group->name || w.label == group->description))
-            continue;
+        // A group's title is its name already. Its text stays, as a label
+        // in it: readers that enter a panel say the labels in it after its
+        // name, and it is what a reader reviewing the screen finds there.
+        if (group && w.role == ui::Role::Label && w.label == group->name) continue;
         const AccessRole role = role_of(w);
         const AccessRect bounds = pixels(w.min, w.max, scale);
         // The lines of one header are one heading.
