@@ -8,8 +8,8 @@ depend on, rather than the whole tree.
 
   label_targets.py BUILD_DIR LABEL
 
-BUILD_DIR is a Ninja build, configured; the tests that GoogleTest lists after
-the build are known only once it is built. Exits 1 when no test has the label."""
+BUILD_DIR is a Ninja build, and built: ctest names a test's program only once
+it exists, and the tests that GoogleTest lists are known only then. Exits 1 when no test has the label or they name no program."""
 
 import json
 import os
@@ -45,6 +45,8 @@ def main():
                            check=True, capture_output=True, text=True).stdout
     built = {line.rsplit(": ", 1)[0] for line in built.splitlines()}
     outputs = sorted({path for test in tests for path in test_files(test, build_dir)} & built)
+    if not outputs:
+        sys.exit(f"label_targets: the tests labelled {sys.argv[2]} name no program of {build_dir}")
     print("\n".join(outputs))
 
 
