@@ -44,6 +44,9 @@ def main():
     built = subprocess.run(["ninja", "-C", build_dir, "-t", "targets", "all"],
                            check=True, capture_output=True, text=True).stdout
     built = {line.rsplit(": ", 1)[0] for line in built.splitlines()}
+    unbuilt = [test["name"] for test in tests if "command" not in test]
+    if unbuilt:
+        sys.exit(f"label_targets: the programs of {', '.join(unbuilt)} are not built in {build_dir}")
     outputs = sorted({path for test in tests for path in test_files(test, build_dir)} & built)
     if not outputs:
         sys.exit(f"label_targets: the tests labelled {sys.argv[2]} name no program of {build_dir}")
