@@ -57,21 +57,27 @@ std::vector<PageCase> page_cases() {
          launcher,
          {"window Zelquin Launcher", "  heading Welcome to Zelquin Ruzevu",
           "  group Login with Handheld \xE2\x80\x94 Original experience",
+          "    label Original experience",
           "    button Launch Zelquin Sync",
           "  group Login without Handheld \xE2\x80\x94 For those who don't own a handheld",
+          "    label For those who don't own a handheld",
           "    button Launch ActiveWorlds",
           "  group Account Management \xE2\x80\x94 Create account or change password",
+          "    label Create account or change password",
           "    button Manage Account",
           "  group Emulate Handheld \xE2\x80\x94 Zelquin handhelds in your web browser",
+          "    label Zelquin handhelds in your web browser",
           "    button Open Qorra2"}},
         {"account menu",
          menu,
          {"window Zelquin Launcher", "  heading Account Management",
           "  label Create an account or change your password",
           "  group Create Account \xE2\x80\x94 Join Zelquin Ruzevu with a new account",
+          "    label Join Zelquin Ruzevu with a new account",
           "    button Create Account",
           "  group Change Password \xE2\x80\x94 Keep your account secure by updating your "
           "password",
+          "    label Keep your account secure by updating your password",
           "    button Change Password", "  button Back"}},
         {"create account",
          create,
@@ -159,7 +165,18 @@ TEST_F(PageTree, PicturesAndFallbackEmojiAreNotRead) {
     const AccessTree tree = tree_of_last_frame();
     for (const AccessNode& n : tree.nodes) {
         EXPECT_EQ(n.name.find("\xF0\x9F"), std::string::npos) << n.name;  // no emoji
-        EXPECT_NE(n.role, AccessRole::Label) << n.name;  // titles are the groups' names
+    }
+    // A tile's title is its group's name, never a label of its own; its
+    // subtitle is the group's description and, for readers that review the
+    // panel, a label inside it.
+    for (const AccessNode& group : tree.nodes) {
+        if (group.role != AccessRole::Group) continue;
+        for (const std::uint32_t child : group.children) {
+            const AccessNode& n = *tree.find(child);
+            if (n.role != AccessRole::Label) continue;
+            EXPECT_NE(n.name, group.name);
+            EXPECT_EQ(n.name, group.description);
+        }
     }
 }
 

@@ -14,6 +14,9 @@ make_tree() {
     rm -rf "$tmp/tree"
     mkdir -p "$tmp/tree/scripts" "$tmp/tree/src/pages" "$tmp/tree/src/credentials" "$tmp/tree/po"
     cp "$SOURCE_DIR/scripts/update-pot" "$tmp/tree/scripts/"
+    mkdir -p "$tmp/tree/assets/windows"
+    printf '%s\n' 'INSTALLER_TEXT(DIRECTORY_DESTINATION, N_("Community folder"))' \
+        >"$tmp/tree/assets/windows/installer-texts.hpp"
     cat >"$tmp/tree/src/pages/page.cpp" <<'CPP'
 constexpr const char* kTitle = N_("Create Account");
 void show() {
@@ -49,6 +52,9 @@ msgid "%d player online"
 msgid_plural "%d players online"
 msgstr[0] "%d Spieler online"
 msgstr[1] "%d Spieler online"
+
+msgid "Community folder"
+msgstr "Community-Ordner"
 
 msgid "Password must be ASCII"
 msgstr "Das Passwort darf nur ASCII-Zeichen enthalten"
