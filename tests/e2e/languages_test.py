@@ -12,7 +12,7 @@ import sys
 import time
 
 import pyatspi
-from gi.repository import GLib
+from gi.repository import Gio, GLib
 
 sys.path.insert(0, os.path.join(os.environ["SOURCE_DIR"], "tools"))
 from check_catalogs import parse_po  # noqa: E402
@@ -86,6 +86,13 @@ def window_id():
                            capture_output=True, text=True).stdout.split()
     return found[0] if found else None
 
+
+# This client says it reads, as an assistive tool does: the launcher joins the
+# accessibility bus only once a reader or a tool is said to run.
+Gio.bus_get_sync(Gio.BusType.SESSION, None).call_sync(
+    "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+    GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled", GLib.Variant("b", True))),
+    None, Gio.DBusCallFlags.NONE, 10000, None)
 
 base = {k: v for k, v in os.environ.items()
         if k not in ("LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES", "ZELQUIN_LANGUAGE")}
