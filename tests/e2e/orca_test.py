@@ -138,6 +138,7 @@ if not wid:
 
 USERNAME = "Reader One"
 SECRET = "s3cret-Pass9"
+NEW_SECRET = "n3w-Secret7x"
 
 # ---- The launcher page: the window's name when it gets the focus, then
 # each tile's title and text as the focus enters it, before its button.
@@ -226,12 +227,48 @@ said = step("Return: submit", lambda: keys("Return"),
 never_twice("the answer", said)
 said = step("Shift+Tab", lambda: keys("shift+Tab"), ["left shift", "Back push button."])
 said = step("Tab", lambda: keys("Tab"), ["tab", "Create Account push button."])
+# A second answer may come before the reader presents the busy line: the
+# first submit above is where it must be heard.
 said = step("Return: submit again", lambda: keys("Return"),
-            ["return", "notification Connecting to server...", "notification Username already taken.",
-             "Failure."], settle=1.5)
+            ["return", "notification Username already taken.", "Failure."], settle=1.5)
 never_twice("the answer", said)
+
+# ---- Back to the menu, and the other form: a password changed.
+said = step("Shift+Tab", lambda: keys("shift+Tab"), ["left shift", "Back push button."])
+# Back leads to the launcher page; the menu again through its tile.
+page = "Launcher page"
+said = step("Return on Back", lambda: keys("Return"), ["return", "Welcome to Zelquin Ruzevu heading level 1."])
+never_twice("the launcher page appears again", said)
+for title, text, button in tiles[:3]:
+    said = step("Tab", lambda: keys("Tab"), ["tab"] + entering(title, text, button))
+page = "Account menu"
+said = step("Return on Manage Account", lambda: keys("Return"), ["return", "Account Management heading level 1."])
+said = step("Tab", lambda: keys("Tab"), ["tab"] + entering(*cards[0]))
+said = step("Tab", lambda: keys("Tab"), ["tab"] + entering(*cards[1]))
+page = "Change Password form"
+said = step("Return on Change Password", lambda: keys("Return"), ["return", "Change Password heading level 1."])
+never_twice("the form appears", said)
+said = step("Tab", lambda: keys("Tab"), ["tab", "Username entry Your username."])
+said = step("type the user name", lambda: type_text(USERNAME), echoed(USERNAME))
+said = step("Tab", lambda: keys("Tab"), ["tab", "Show toggle button not pressed."])
+said = step("Tab", lambda: keys("Tab"), ["tab", "Old Password password text."])
+said = step("type the password", lambda: type_text(SECRET), ["\u2022"], settle=2)
+bullets_only("type the old password", said)
+said = step("Tab", lambda: keys("Tab"), ["New Password password text."])
+said = step("type a new one", lambda: type_text(NEW_SECRET), ["\u2022"], settle=2)
+bullets_only("type the new password", said)
+said = step("Tab", lambda: keys("Tab"), ["Confirm New Password password text."])
+said = step("type it again", lambda: type_text(NEW_SECRET), ["\u2022"], settle=2)
+bullets_only("type the new password again", said)
+said = step("Tab", lambda: keys("Tab"), ["Back push button."])
+said = step("Tab", lambda: keys("Tab"), ["tab", "Change Password push button."])
+said = step("Return: submit", lambda: keys("Return"),
+            ["return", "notification Password changed.", "Success."],
+            settle=1.5)
+never_twice("the answer", said)
+
 everything = speech.since(0)
-for secret_part in (SECRET, SECRET[:4], SECRET[-5:]):
+for secret_part in (SECRET, SECRET[:4], SECRET[-5:], NEW_SECRET, NEW_SECRET[:4], NEW_SECRET[-5:]):
     never_said("the whole run", everything, secret_part)
 
 
