@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The readers' stack (ATK, atk-bridge, AT-SPI, GObject and the launcher's
+# The readers' stack (ATK, atk-bridge, AT-SPI, GObject, GLib and the launcher's
 # adapter module) is mapped only while an assistive tool runs, as
 # AT-SPI's status on the session bus tells: looked at in /proc/PID/maps of the
 # real program on a private session bus, for a tool that starts after the
@@ -20,9 +20,9 @@ read -r DBUS_SESSION_BUS_ADDRESS bus_pid < <(dbus-daemon --session --fork --prin
 export DBUS_SESSION_BUS_ADDRESS
 E2E_CLEANUP+=("kill $bus_pid")
 
-# GLib is not among them: the text shaper (HarfBuzz, as Debian builds it)
-# needs it, reader or not.
-STACK="libatk-1.0.so libatk-bridge-2.0.so libatspi.so libgobject-2.0.so zelquin-access-atk.so"
+# GLib too: the text shaper, which also brings it, is opened only for text
+# that needs shaping, and these pages have none.
+STACK="libatk-1.0.so libatk-bridge-2.0.so libatspi.so libgobject-2.0.so libglib-2.0.so zelquin-access-atk.so"
 
 # What of the stack the launcher has mapped, one name a line.
 mapped_stack() {

@@ -2,8 +2,8 @@
 // accessibility stack until AT-SPI says that a reader or another assistive
 // tool runs. Then the AT-SPI adapter's module (beside the launcher) is loaded
 // and started, on the status watch's thread, and every call is passed on to
-// it. A launcher nobody reads never maps ATK, atk-bridge, AT-SPI or GObject
-// (GLib comes with the text shaper anyway).
+// it. A launcher nobody reads never maps ATK, atk-bridge, AT-SPI, GObject or
+// GLib (the text shaper brings GLib too, but only once a text needs shaping).
 #include <SDL.h>
 #include <spdlog/spdlog.h>
 
