@@ -31,6 +31,20 @@ keys() {
     xdotool key --delay 60 "$@"
     settle 0.5
 }
+# shot_when NAME CHECK [ARGS...]: screenshots NAME until `CHECK SHOT ARGS...`
+# holds (a page, or a status line, can take several frames to show, more so
+# in a slow build): 30 s at most; the last shot stays for the checks below.
+shot_when() {
+    local name=$1 shot
+    shift
+    for _ in $(seq 60); do
+        shot=$(screenshot "$name")
+        "$@" "$shot" && return 0
+        sleep 0.5
+    done
+}
+unlike_page() { differs "$1" "$SCREENSHOT_DIR/$2.png"; }
+pink_line() { [ "$(count_in "$1" "229,34,156" 650x680+0+0 15)" -gt 30 ]; }
 
 start_xvfb
 for lang in $languages; do
@@ -45,9 +59,9 @@ for lang in $languages; do
     settle
     screenshot "gallery_${lang}_launcher" >/dev/null
     keys Tab Tab Tab Return # Manage Account
-    screenshot "gallery_${lang}_menu" >/dev/null
+    shot_when "gallery_${lang}_menu" unlike_page "gallery_${lang}_launcher"
     keys Tab Return # Create Account
-    screenshot "gallery_${lang}_create" >/dev/null
+    shot_when "gallery_${lang}_create" unlike_page "gallery_${lang}_menu"
     # A user name the rules refuse, the password twice: the status line.
     keys Tab
     xdotool type --delay 40 "abc"
@@ -56,10 +70,10 @@ for lang in $languages; do
     keys Tab
     xdotool type --delay 40 "abcd"
     keys Tab Tab Return # Back, then the enabled submit button
-    screenshot "gallery_${lang}_create_status" >/dev/null
+    shot_when "gallery_${lang}_create_status" pink_line
     keys shift+Tab Return # Back to the launcher
     keys Tab Tab Tab Return Tab Tab Return # the menu, then Change Password
-    screenshot "gallery_${lang}_change" >/dev/null
+    shot_when "gallery_${lang}_change" unlike_page "gallery_${lang}_create_status"
     close_launcher || fail "the launcher in $lang ended badly"
 
     previous=""
