@@ -39,7 +39,7 @@ shot_when() {
     shift
     for _ in $(seq 60); do
         shot=$(screenshot "$name")
-        "$@" "$shot" && return 0
+        "$1" "$shot" "${@:2}" && return 0
         sleep 0.5
     done
 }

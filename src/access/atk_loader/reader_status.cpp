@@ -164,14 +164,18 @@ void watch(State& state) {
     DBusErrorGuard error;
     DBusConnection* connection = dbus_connection_open_private(address.c_str(), &error.error);
     if (!connection) {
-        spdlog::debug("screen readers: session bus not reached: {}", error.text());
+        if (!state.stopped())
+            spdlog::debug("screen readers: session bus not reached: {}", error.text());
         return;
     }
     dbus_connection_set_exit_on_disconnect(connection, FALSE);
     int bus_fd = -1;
     if (!dbus_bus_register(connection, &error.error) ||
         !dbus_connection_get_unix_fd(connection, &bus_fd)) {
-        spdlog::debug("screen readers: session bus refused us: {}", error.text());
+        // Not once the watch has been given up on (a bus that answered too
+        // late): the program may be ending, its log with it.
+        if (!state.stopped())
+            spdlog::debug("screen readers: session bus refused us: {}", error.text());
         dbus_connection_close(connection);
         dbus_connection_unref(connection);
         return;
